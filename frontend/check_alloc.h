@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+namespace tritree {
+
+[[noreturn]] inline void ReportOutOfMemory() {
+  std::fputs("\nERROR: not enough memory (check_alloc).\n", stderr);
+  std::exit(1);
+}
+
+// Runs `allocating` and returns its result; when memory runs out on the way
+// (or a size would not even fit a size_t), the program ends with status 1
+// and the out-of-memory message.
+template <class Allocating>
+auto check_alloc(Allocating&& allocating) -> decltype(allocating()) {
+  try {
+    return allocating();
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory();
+  } catch (const std::length_error&) {
+    ReportOutOfMemory();
+  }
+}
+
+}  // namespace tritree

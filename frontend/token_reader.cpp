@@ -1,0 +1,53 @@
+#include "token_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace tritree {
+
+namespace {
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+}
+
+TokenReader::TokenReader(std::FILE* stream) : stream_(stream), buffer_(kBlockSize) {}
+
+bool TokenReader::Refill(std::size_t keepFrom) {
+  if (atEnd_) return false;
+  const std::size_t kept = end_ - keepFrom;
+  std::memmove(buffer_.data(), buffer_.data() + keepFrom, kept);
+  begin_ -= keepFrom;
+  end_ = kept;
+  // A token longer than the buffer grows it.
+  if (buffer_.size() - kept < kBlockSize / 2) buffer_.resize(buffer_.size() * 2);
+  const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+  if (got == 0) {
+    if (std::ferror(stream_)) throw std::system_error(errno, std::generic_category());
+    atEnd_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
+}
+
+std::string_view TokenReader::Next() {
+  for (;;) {
+    while (begin_ < end_ && IsSpace(buffer_[begin_])) ++begin_;
+    if (begin_ < end_) break;
+    if (!Refill(end_)) return {};
+  }
+  std::size_t stop = begin_;
+  for (;;) {
+    while (stop < end_ && !IsSpace(buffer_[stop])) ++stop;
+    if (stop < end_) break;
+    const std::size_t scanned = stop - begin_;
+    const bool more = Refill(begin_);
+    stop = begin_ + scanned;
+    if (!more) break;
+  }
+  const std::string_view token(buffer_.data() + begin_, stop - begin_);
+  begin_ = stop;
+  return token;
+}
+
+}  // namespace tritree

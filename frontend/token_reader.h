@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace tritree {
+
+// Splits a stream into white-space-separated tokens, reading it in large
+// blocks. White space is blank, tab, newline, carriage return, vertical tab
+// and form feed.
+class TokenReader {
+ public:
+  explicit TokenReader(std::FILE* stream);
+
+  // The next token, valid until the next call; empty at the end of the input.
+  // A read error throws std::system_error.
+  std::string_view Next();
+
+ private:
+  // Reads more input behind what is kept from `keepFrom` on; false at the end.
+  bool Refill(std::size_t keepFrom);
+
+  std::FILE* stream_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // first unread byte
+  std::size_t end_ = 0;    // end of the bytes read
+  bool atEnd_ = false;
+};
+
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace tritree
