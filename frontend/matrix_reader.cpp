@@ -63,13 +63,13 @@ class RecordReader {
            ": expected a name and " + std::to_string(n) + " distances");
     }
     matrix_.names.emplace_back(name);
-    later_.resize(static_cast<std::size_t>(n - i - 1));
+    later_.clear();
     for (int j = 0; j < n; ++j) {
       const double value = ReadDistance(i, j);
       if (j < i) {
         if (!Symmetrize(matrix_.distances(j, i), value)) matrix_.symmetric = false;
       } else if (j > i) {
-        later_[static_cast<std::size_t>(j - i - 1)] = value;
+        later_.push_back(value);
       }
     }
     matrix_.distances.AppendRow(later_);
@@ -98,7 +98,9 @@ class RecordReader {
 
   TokenReader& tokens_;
   Matrix& matrix_;
-  std::vector<double> later_;  // the record's distances to later taxa
+  // The record's distances to later taxa. It grows with the distances read,
+  // never by the count alone, which the input may not back with records.
+  std::vector<double> later_;
 };
 
 }  // namespace

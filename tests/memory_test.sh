@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Under a limit on virtual memory: running out ends the run with the
+# allocation message and status 1, never a crash; and a count that the
+# records do not back reserves nothing for itself, so the short input is
+# what gets reported.
+set -u
+shopt -s lastpipe  # check runs at the end of pipelines and counts failures
+program=$1
+# Address-sanitizer builds reserve terabytes of address space at start-up
+# and cannot run under a limit at all.
+if nm "$program" 2>/dev/null | grep -q __asan_init; then
+  echo "skipped: sanitizer build"
+  exit 77
+fi
+limit_kb=32768  # about four times what the program needs to start
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# check NAME EXPECTED_STDERR: runs the program on standard input under the
+# limit and wants exactly that on standard error, nothing on standard
+# output, and status 1.
+check() {
+  (ulimit -v $limit_kb && exec "$program") >"$work/out" 2>"$work/err"
+  local status=$?
+  if [ $status -ne 1 ] || [ -s "$work/out" ] || [ "$(cat "$work/err"; echo .)" != "$2." ]; then
+    failed=$((failed + 1))
+    echo "FAIL $1: status $status, stdout $(wc -c <"$work/out") bytes, stderr:"
+    head -c 300 "$work/err"
+  fi
+}
+
+out_of_memory=$'\nERROR: not enough memory (check_alloc).\n'
+
+# 4000 taxa whose names and distances are all "1": a 64 MB matrix.
+{ echo 4000; yes 1 | head -n $((4000 * 4001)); } 2>/dev/null | check "matrix larger than the limit" "$out_of_memory"
+
+# One name of 100 MB.
+{ echo 3; head -c 100000000 /dev/zero | tr '\0' a; } 2>/dev/null | check "name larger than the limit" "$out_of_memory"
+
+# A count that would need 1.6 GB for one row of distances alone.
+printf '200000000\nA 0 1 2\n' | check "count without its records" \
+  'tritree: the input ends in record 1 of 200000000 ("A") after 3 of its 200000000 distances
+'
+
+echo "$failed failures"
+[ $failed -eq 0 ]
