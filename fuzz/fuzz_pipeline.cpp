@@ -1,0 +1,143 @@
+// libFuzzer target: one whole run on an input held in memory, from the
+// reader (with its averaging) through the builder to the Newick writer.
+// Beyond what the sanitizers catch, it aborts when a run breaks the
+// program's promise: refused input gets one printable line, and a built
+// tree is one well-formed Newick line over the input's names.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "matrix_reader.h"
+#include "triangle_tree.h"
+
+namespace {
+
+// The reader allocates only as records arrive, so a count cannot reserve
+// memory on its own; this cap keeps the builder's cubic time small when the
+// fuzzer is allowed long inputs.
+constexpr int kMaxTaxa = 256;
+
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+bool HasControl(std::string_view text) {
+  for (char c : text)
+    if (IsControl(c)) return true;
+  return false;
+}
+
+// Walks a tree line "(E,E,E);" where each E is a leaf "label:length" or a
+// group "(E,E):length": the root has three children, every other group two;
+// labels are the input's names (each used as often as it occurs), quoted
+// when they hold a Newick character; lengths have five decimals.
+class NewickCheck {
+ public:
+  NewickCheck(std::string_view line, const std::vector<std::string>& names) : line_(line) {
+    for (const std::string& name : names) ++unused_[name];
+  }
+
+  bool Valid() {
+    if (HasControl(line_) || !Take('(')) return false;
+    std::vector<int> children{0};  // per open group
+    for (;;) {
+      if (Take('(')) {
+        children.push_back(0);
+        continue;
+      }
+      if (!Leaf()) return false;
+      ++children.back();
+      while (!Take(',')) {
+        if (!Take(')')) return false;
+        const int count = children.back();
+        children.pop_back();
+        if (children.empty()) return count == 3 && line_.substr(pos_) == ";";
+        if (count != 2 || !Length()) return false;
+        ++children.back();
+      }
+    }
+  }
+
+ private:
+  bool Take(char c) {
+    if (pos_ >= line_.size() || line_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+
+  bool Leaf() {
+    std::string label;
+    if (Take('\'')) {
+      for (;;) {
+        if (pos_ >= line_.size()) return false;
+        const char c = line_[pos_++];
+        if (c == '\'' && !Take('\'')) break;
+        label += c;
+      }
+    } else {
+      while (pos_ < line_.size() && std::string_view("()[]':;,").find(line_[pos_]) == std::string_view::npos)
+        label += line_[pos_++];
+    }
+    const auto name = unused_.find(label);
+    if (label.empty() || name == unused_.end() || name->second == 0) return false;
+    --name->second;
+    return Length();
+  }
+
+  bool Digits(std::size_t atLeast, std::size_t atMost) {
+    std::size_t count = 0;
+    while (pos_ < line_.size() && line_[pos_] >= '0' && line_[pos_] <= '9') ++pos_, ++count;
+    return count >= atLeast && count <= atMost;
+  }
+
+  bool Length() {
+    if (!Take(':')) return false;
+    Take('-');
+    return Digits(1, 400) && Take('.') && Digits(5, 5);
+  }
+
+  std::string_view line_;
+  std::size_t pos_ = 0;
+  std::map<std::string, int> unused_;
+};
+
+[[noreturn]] void Broken(const char* promise, std::string_view detail) {
+  std::fprintf(stderr, "broken promise: %s: %.*s\n", promise, static_cast<int>(detail.size()),
+               detail.data());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::FILE* input = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  if (input == nullptr) std::abort();
+  tritree::Matrix matrix;
+  try {
+    matrix = tritree::ReadMatrix(input);
+  } catch (const tritree::InputError& error) {
+    std::fclose(input);
+    const std::string_view message = error.what();
+    if (!message.starts_with("tritree: ") || HasControl(message))
+      Broken("a refused input gets one printable line", message);
+    return 0;
+  }
+  std::fclose(input);
+  if (static_cast<int>(matrix.names.size()) != matrix.n || matrix.distances.size() != matrix.n)
+    Broken("the reader returns n names and n rows", std::to_string(matrix.n));
+  if (matrix.n > kMaxTaxa) return 0;
+
+  std::string newick;
+  if (tritree::TriangleTree(std::move(matrix.distances), matrix.names, matrix.n, newick)) {
+    if (!NewickCheck(newick, matrix.names).Valid()) Broken("a built tree is a well-formed line", newick);
+  } else if (!newick.empty()) {
+    Broken("a failed build leaves no text", newick);
+  }
+  return 0;
+}
