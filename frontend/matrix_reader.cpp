@@ -1,5 +1,6 @@
 #include "matrix_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -14,29 +15,59 @@ namespace {
 // Internal node numbers reach 2n - 2, which must fit an int.
 constexpr int kMaxTaxa = std::numeric_limits<int>::max() / 2;
 
-// A token as shown in a message: control bytes escaped, long ones cut.
-std::string Shown(std::string_view token) {
-  constexpr std::size_t kShownBytes = 60;
-  std::string shown = "\"";
-  for (std::size_t i = 0; i < token.size() && i < kShownBytes; ++i) {
-    const unsigned char c = static_cast<unsigned char>(token[i]);
-    if (c < 0x20 || c == 0x7f) {
-      static const char kHex[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
-    } else {
-      shown += static_cast<char>(c);
-    }
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+std::string Hex(char c) {
+  static const char kDigits[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+}
+
+// The length of the printable UTF-8 character at the start of `text`; 0
+// for a byte that does not start one (a stray or overlong byte, a
+// surrogate, or one of the C1 controls that terminals act on).
+std::size_t PrintableUtf8Length(std::string_view text) {
+  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    if (lead == 0xc2) low = 0xa0;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
   }
-  if (token.size() > kShownBytes) shown += "...";
-  return shown + "\"";
+  if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+  return length;
 }
 
 [[noreturn]] void Fail(const std::string& message) { throw InputError("tritree: " + message); }
 
+// The first token, past a UTF-8 byte-order mark that some editors write at
+// the start of a text file.
+std::string_view FirstToken(TokenReader& tokens) {
+  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+  std::string_view token = tokens.Next();
+  if (token.starts_with(kByteOrderMark)) {
+    token.remove_prefix(kByteOrderMark.size());
+    if (token.empty()) token = tokens.Next();
+  }
+  return token;
+}
+
 int ReadCount(TokenReader& tokens) {
-  const std::string_view token = tokens.Next();
+  const std::string_view token = FirstToken(tokens);
   if (token.empty()) Fail("the input is empty: it must start with the number of taxa");
   std::string_view digits = token;
   if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
@@ -61,6 +92,12 @@ class RecordReader {
     if (name.empty()) {
       Fail("the input ends before record " + std::to_string(i + 1) + " of " + std::to_string(n) +
            ": expected a name and " + std::to_string(n) + " distances");
+    }
+    // A control byte would break the tree line (a NUL ends it for C readers).
+    if (const auto control = std::ranges::find_if(name, IsControl); control != name.end()) {
+      Fail("record " + std::to_string(i + 1) + " of " + std::to_string(n) + ": the name " +
+           Shown(name) + " contains the control character " + Hex(*control) +
+           "; names must be printable");
     }
     matrix_.names.emplace_back(name);
     later_.clear();
@@ -104,6 +141,24 @@ class RecordReader {
 };
 
 }  // namespace
+
+std::string Shown(std::string_view text) {
+  constexpr std::size_t kShownBytes = 60;
+  std::string shown = "\"";
+  std::size_t i = 0;
+  while (i < text.size() && i < kShownBytes) {
+    const bool ascii = static_cast<unsigned char>(text[i]) < 0x80;
+    const std::size_t length = ascii ? 1 : PrintableUtf8Length(text.substr(i));
+    if (length == 0 || IsControl(text[i])) {
+      shown += Hex(text[i++]);
+    } else {
+      shown.append(text, i, length);
+      i += length;
+    }
+  }
+  if (i < text.size()) shown += "...";
+  return shown + "\"";
+}
 
 bool ParseDistance(std::string_view token, float& value) {
   const char* const end = token.data() + token.size();

@@ -33,6 +33,10 @@ Matrix ReadMatrix(std::FILE* stream);
 // it averaged.
 bool Symmetrize(double& stored, double arriving);
 
+// Text quoted for a message, safe on a terminal: printable UTF-8 as it
+// stands, any other byte as \xNN, cut after 60 bytes with "...".
+std::string Shown(std::string_view text);
+
 // Parses a whole token as a single-precision number. False when the token
 // is not wholly a number.
 bool ParseDistance(std::string_view token, float& value);
