@@ -6,8 +6,14 @@
 
 namespace tritree {
 
+// Bytes read at a time. The fuzz build makes it tiny, so that tokens often
+// straddle two reads and the paths that keep and grow the buffer run.
+#ifndef TRITREE_READ_BLOCK_BYTES
+#define TRITREE_READ_BLOCK_BYTES (std::size_t{1} << 20)
+#endif
+
 namespace {
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kBlockSize = TRITREE_READ_BLOCK_BYTES;
 }
 
 TokenReader::TokenReader(std::FILE* stream) : stream_(stream), buffer_(kBlockSize) {}
