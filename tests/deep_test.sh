@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# A caterpillar: every taxon hangs one step further along a path
+# (d(i, j) = 2 + |i - j|), so that each insertion splits the newest edge
+# and the tree is as deep as it has taxa. The run gets a small stack, on
+# which any walk over the tree that recursed once per level would
+# overflow long before the last level.
+#   deep_test.sh PROGRAM [TAXA]
+# The default size keeps the run to a few seconds while inserting costs
+# O(n^2) per taxon; it can grow when insertion gets cheaper.
+set -u
+program=$1 taxa=${2:-1000}
+stack_kb=32  # what the program needs to start, twice over
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+awk -v n="$taxa" 'BEGIN {
+  print n
+  for (i = 1; i <= n; i++) {
+    printf "t%d", i
+    for (j = 1; j <= n; j++) printf " %d", i == j ? 0 : 2 + (i > j ? i - j : j - i)
+    print ""
+  }
+}' >"$work/in"
+
+# The tree nests one group per taxon from the third to the last but one.
+awk -v n="$taxa" 'BEGIN {
+  printf "(t1:2.00000,t2:1.00000,"
+  for (k = 3; k < n; k++) printf "(t%d:1.00000,", k
+  printf "t%d:2.00000", n
+  for (k = 3; k < n; k++) printf "):1.00000"
+  print ");"
+}' >"$work/expected"
+
+(ulimit -s $stack_kb && exec "$program" "$work/in") >"$work/out" 2>"$work/err"
+status=$?
+if [ $status -ne 0 ] || [ -s "$work/err" ] || ! cmp -s "$work/out" "$work/expected"; then
+  echo "FAIL: a caterpillar of $taxa taxa on a $stack_kb KB stack: status $status"
+  head -c 300 "$work/err"
+  exit 1
+fi
+echo "a caterpillar of $taxa taxa: passed"
