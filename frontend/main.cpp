@@ -15,6 +15,9 @@
 
 namespace {
 
+// File names are shown whole in messages: their end tells them apart.
+constexpr std::size_t kWhole = std::string_view::npos;
+
 // Where the matrix comes from, as messages name it.
 struct Input {
   std::FILE* stream = stdin;
@@ -31,10 +34,10 @@ Input OpenInput(int argc, char** argv) {
   if (argc < 2) return input;
   if (std::FILE* file = std::fopen(argv[1], "rb")) {
     input.stream = file;
-    input.name = tritree::Shown(argv[1]);
+    input.name = tritree::Shown(argv[1], kWhole);
   } else {
     const int reason = errno;
-    input.fallback = " (standard input was read because " + tritree::Shown(argv[1]) +
+    input.fallback = " (standard input was read because " + tritree::Shown(argv[1], kWhole) +
                      " cannot be opened: " + std::strerror(reason) + ")";
   }
   return input;

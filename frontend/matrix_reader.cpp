@@ -142,11 +142,10 @@ class RecordReader {
 
 }  // namespace
 
-std::string Shown(std::string_view text) {
-  constexpr std::size_t kShownBytes = 60;
+std::string Shown(std::string_view text, std::size_t maxBytes) {
   std::string shown = "\"";
   std::size_t i = 0;
-  while (i < text.size() && i < kShownBytes) {
+  while (i < text.size() && i < maxBytes) {
     const bool ascii = static_cast<unsigned char>(text[i]) < 0x80;
     const std::size_t length = ascii ? 1 : PrintableUtf8Length(text.substr(i));
     if (length == 0 || IsControl(text[i])) {

@@ -34,8 +34,8 @@ Matrix ReadMatrix(std::FILE* stream);
 bool Symmetrize(double& stored, double arriving);
 
 // Text quoted for a message, safe on a terminal: printable UTF-8 as it
-// stands, any other byte as \xNN, cut after 60 bytes with "...".
-std::string Shown(std::string_view text);
+// stands, any other byte as \xNN, cut after `maxBytes` bytes with "...".
+std::string Shown(std::string_view text, std::size_t maxBytes = 60);
 
 // Parses a whole token as a single-precision number. False when the token
 // is not wholly a number.

@@ -62,8 +62,11 @@ expect $? "file that cannot be opened, empty standard input" 1 \
 "$program" "$work/missing" <"$five" >"$out" 2>"$err"
 expect $? "file that cannot be opened, matrix on standard input" 0 "" "$tree"
 
-"$program" "$work" <"$five" >"$out" 2>"$err"
-expect $? "directory" 1 "tritree: cannot read \"$work\": Is a directory
+# Shown whole, however long: the end of a path is what tells it apart.
+directory="$work/a directory whose name runs well past sixty bytes"
+mkdir "$directory"
+"$program" "$directory" <"$five" >"$out" 2>"$err"
+expect $? "directory" 1 "tritree: cannot read \"$directory\": Is a directory
 " ""
 
 "$program" <&- >"$out" 2>"$err"
