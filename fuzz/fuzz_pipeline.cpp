@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sanitizer/common_interface_defs.h>
+
 #include "matrix_reader.h"
 #include "triangle_tree.h"
 
@@ -81,7 +83,8 @@ class NewickCheck {
         label += c;
       }
     } else {
-      while (pos_ < line_.size() && std::string_view("()[]':;,").find(line_[pos_]) == std::string_view::npos)
+      constexpr std::string_view kQuoted = "()[]':;,";
+      while (pos_ < line_.size() && kQuoted.find(line_[pos_]) == std::string_view::npos)
         label += line_[pos_++];
     }
     const auto name = unused_.find(label);
@@ -107,9 +110,11 @@ class NewickCheck {
   std::map<std::string, int> unused_;
 };
 
+// Reported through the sanitizer, whose output survives -close_fd_mask.
 [[noreturn]] void Broken(const char* promise, std::string_view detail) {
-  std::fprintf(stderr, "broken promise: %s: %.*s\n", promise, static_cast<int>(detail.size()),
-               detail.data());
+  const std::string report =
+      "broken promise: " + std::string(promise) + ": " + tritree::Shown(detail, 300);
+  __sanitizer_report_error_summary(report.c_str());
   std::abort();
 }
 
@@ -135,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string newick;
   if (tritree::TriangleTree(std::move(matrix.distances), matrix.names, matrix.n, newick)) {
-    if (!NewickCheck(newick, matrix.names).Valid()) Broken("a built tree is a well-formed line", newick);
+    if (!NewickCheck(newick, matrix.names).Valid())
+      Broken("a built tree is a well-formed line", newick);
   } else if (!newick.empty()) {
     Broken("a failed build leaves no text", newick);
   }
