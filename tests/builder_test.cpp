@@ -103,6 +103,8 @@ struct OrderingCase {
   std::vector<int> warned;
 };
 
+void PrintTo(const OrderingCase& c, std::ostream* os) { *os << c.name; }
+
 class Ordering : public Builder, public ::testing::WithParamInterface<OrderingCase> {};
 
 TEST_P(Ordering, PositionsYtSetAndWarnings) {
