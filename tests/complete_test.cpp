@@ -14,6 +14,7 @@
 
 #include "complete.h"
 #include "matrix_reader.h"
+#include "random_tree.h"
 #include "tree_compare.h"
 
 namespace tritree {
@@ -101,58 +102,11 @@ TEST(CompleteMatrix, AgreesWithEveryPrintedTree) {
   EXPECT_GT(checked, 0);
 }
 
-// A random binary tree on n leaves, grown by attaching each new leaf in the
-// middle of a random edge: the path lengths between its leaves and the
-// number of edges on each path.
-struct TreeMetric {
-  std::vector<std::vector<double>> distance;
-  std::vector<std::vector<int>> edges;
-};
-
-TreeMetric RandomTreeMetric(int n, std::mt19937& random) {
-  std::uniform_real_distribution<double> length(0.1, 2.0);
-  // Leaves are nodes 0..n-1; node n is the root, inner nodes follow it.
-  std::vector<int> parent(static_cast<std::size_t>(2 * n - 1), -1);
-  std::vector<double> edge(parent.size(), 0.0);
-  std::vector<int> edges = {0, 1, 2};
-  for (int leaf : edges) parent[leaf] = n, edge[leaf] = length(random);
-  for (int leaf = 3, inner = n + 1; leaf < n; ++leaf, ++inner) {
-    std::uniform_int_distribution<std::size_t> pick(0, edges.size() - 1);
-    const int below = edges[pick(random)];
-    parent[inner] = parent[below];
-    edge[inner] = edge[below] / 2;
-    parent[below] = inner;
-    edge[below] -= edge[inner];
-    parent[leaf] = inner;
-    edge[leaf] = length(random);
-    edges.push_back(inner);
-    edges.push_back(leaf);
-  }
-  TreeMetric metric{std::vector(n, std::vector<double>(n, 0.0)),
-                    std::vector(n, std::vector<int>(n, 0))};
-  for (int i = 0; i < n; ++i) {
-    std::map<int, std::pair<double, int>> aboveI;  // ancestor -> path from i
-    std::pair<double, int> up{0.0, 0};
-    for (int v = i; v != -1; v = parent[v]) {
-      aboveI[v] = up;
-      up = {up.first + edge[v], up.second + 1};
-    }
-    for (int j = 0; j < n; ++j) {
-      std::pair<double, int> path{0.0, 0};
-      int v = j;
-      for (; !aboveI.contains(v); v = parent[v]) path = {path.first + edge[v], path.second + 1};
-      metric.distance[i][j] = path.first + aboveI[v].first;
-      metric.edges[i][j] = path.second + aboveI[v].second;
-    }
-  }
-  return metric;
-}
-
 // Pairs of taxa whose distance is removed: each taxon is in at most one, so
 // it keeps all its other distances, and the two are at least four edges
 // apart. Two closer taxa can be each other's only neighbour when the
 // first of them is inserted, and then nothing fixes where they meet.
-std::vector<std::pair<int, int>> FarPairs(const TreeMetric& metric, int count,
+std::vector<std::pair<int, int>> FarPairs(const RandomTree& metric, int count,
                                           std::mt19937& random) {
   const int n = static_cast<int>(metric.distance.size());
   std::vector<int> taxa(static_cast<std::size_t>(n));
@@ -173,17 +127,15 @@ TEST(CompleteMatrix, RestoresTheRemovedDistancesOfATreeMetric) {
   for (const Case c : {Case{12, 3, 1}, Case{60, 20, 2}, Case{150, 60, 3}, Case{200, 90, 4}}) {
     SCOPED_TRACE(testing::Message() << "n " << c.n << ", seed " << c.seed);
     std::mt19937 random(c.seed);
-    const TreeMetric truth = RandomTreeMetric(c.n, random);
+    const RandomTree truth = GrowRandomTree(c.n, 0.1, 2.0, random);
     const std::vector<std::pair<int, int>> removed = FarPairs(truth, c.removed, random);
     TriangularMatrix matrix;
     for (int i = 0; i < c.n; ++i)
       matrix.AppendRow(std::span(truth.distance[i]).subspan(static_cast<std::size_t>(i) + 1));
     for (const auto& [i, j] : removed) matrix(i, j) = -1.0;
-    std::vector<std::string> names;
-    for (int i = 0; i < c.n; ++i) names.push_back(std::to_string(i));
 
     CompletedMatrix completed;
-    ASSERT_TRUE(CompleteMatrix(std::move(matrix), names, c.n, completed));
+    ASSERT_TRUE(CompleteMatrix(std::move(matrix), truth.names, c.n, completed));
     for (const auto& [i, j] : removed) {
       EXPECT_TRUE(completed(i, j).fromTree);
       EXPECT_NEAR(completed(i, j).value, truth.distance[i][j], 1e-9) << i << "," << j;
