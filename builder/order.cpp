@@ -49,7 +49,9 @@ void MarkExcludedTaxa() {
   }
 }
 
-// Stable partition of the incomplete positions: admitted taxa first.
+// Stable partition of the incomplete positions: admitted taxa first. The
+// fields indexed by rank or taxon are all still zero, so moving whole
+// records moves only `count` and `taxon`.
 void GroupAdmittedFirst() {
   std::stable_partition(Xt.begin() + Nbc + 1, Xt.begin() + NbXt + 1,
                         [](const XtRec& r) { return r.taxon > 0; });
@@ -119,7 +121,6 @@ void sortXt() {
   MarkExcludedTaxa();
   GroupAdmittedFirst();
   NbYt = CountAdmitted();
-  for (int m = NbYt + 1; m <= NbXt; ++m) Xt[m].count = 0;
   CountKnownToYt();
   ChoosePlaceableTaxa();
   if (Xt[NbXt].count > 1) Xt[NbXt].taxon = std::abs(Xt[NbXt].taxon);

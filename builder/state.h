@@ -55,6 +55,11 @@ inline double& Dist(int i, int j) { return Xdst(i - 1, j - 1); }
 // Best-so-far searches replace the best only when beaten by more than this.
 constexpr double kTolerance = 1e-6;
 
+// Every stage from the ordering to the last insertion, on loaded tables;
+// 0 as soon as one fails. Afterwards Xdst holds the path length between
+// any two placed taxa, and Xt[1..NbPl].placed names them.
+int PlaceTaxa();
+
 // The stages, in the order TriangleTree runs them.
 int loadXt(TriangularMatrix matrix, const std::vector<std::string>& names, int n);
 void sortXt();

@@ -12,10 +12,22 @@ namespace tritree {
 // A symmetric n x n matrix of doubles without its diagonal, stored once:
 // row i keeps the cells (i, j) for j > i. Rows are appended one at a time,
 // so a reader can allocate them as its records arrive instead of trusting a
-// count it has not yet seen backed by data. Indices are 0-based.
+// count it has not yet seen backed by data. Once complete, row i holds
+// size() - 1 - i cells. Indices are 0-based.
 class TriangularMatrix {
  public:
   TriangularMatrix() = default;
+  TriangularMatrix(TriangularMatrix&&) = default;
+  TriangularMatrix& operator=(TriangularMatrix&&) = default;
+  TriangularMatrix(const TriangularMatrix& other) {
+    for (int i = 0; i < other.size(); ++i)
+      AppendRow({other.rows_[static_cast<std::size_t>(i)].get(),
+                 static_cast<std::size_t>(other.size() - 1 - i)});
+  }
+  TriangularMatrix& operator=(const TriangularMatrix& other) {
+    if (this != &other) *this = TriangularMatrix(other);
+    return *this;
+  }
 
   // The number of rows appended so far.
   int size() const { return static_cast<int>(rows_.size()); }

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "complete.h"
+#include "matrix_reader.h"
+#include "random_tree.h"
+#include "tree_compare.h"
+
+namespace tritree {
+namespace {
+
+TEST(RobinsonFoulds, CountsSplitsOverCommonTaxa) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int differing;
+    int largest;
+  };
+  const Case cases[] = {
+      // The same unrooted tree, rooted elsewhere and with lengths.
+      {"((A,B),(C,D),E);", "(A:1,B:2,((C,D):3,E):0.5);", 0, 4},
+      // One interchange around an inner edge.
+      {"((A,B),C,(D,E));", "((A,C),B,(D,E));", 2, 4},
+      // F and G are only in one tree each, so only A to E count.
+      {"(((A,F),B),C,(D,E));", "((A,B),(C,G),(D,E));", 0, 4},
+      {"('x y',(B,C),D);", "(D,'x y',(C,B));", 0, 2},
+  };
+  for (const Case& c : cases) {
+    const SplitDistance d = RobinsonFoulds(ParseNewick(c.a), ParseNewick(c.b));
+    EXPECT_EQ(d.differing, c.differing) << c.a << " vs " << c.b;
+    EXPECT_EQ(d.largest, c.largest) << c.a << " vs " << c.b;
+  }
+}
+
+Matrix ReadFile(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  Matrix matrix = ReadMatrix(file);
+  std::fclose(file);
+  return matrix;
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Each missing distance filled in must be the path length of the tree that
+// tritree printed for the same input, to within that tree's five decimals
+// per edge; given distances stay as read.
+TEST(CompleteMatrix, AgreesWithEveryPrintedTree) {
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TRITREE_GOLDEN_DIR)) {
+    std::filesystem::path path = entry.path();
+    if (path.extension() != ".in" ||
+        Slurp(std::filesystem::path(path).replace_extension(".status")) != "0\n")
+      continue;
+    SCOPED_TRACE(path.filename().string());
+    const std::string printed = Slurp(std::filesystem::path(path).replace_extension(".out"));
+    const Tree tree = ParseNewick(printed.substr(printed.find('(')));
+    std::map<std::string, int> leafOf;
+    for (int leaf : tree.leaves) leafOf[tree.nodes[static_cast<std::size_t>(leaf)].name] = leaf;
+
+    const Matrix given = ReadFile(path);
+    Matrix input = ReadFile(path);
+    CompletedMatrix completed;
+    ASSERT_TRUE(CompleteMatrix(std::move(input.distances), input.names, input.n, completed));
+    for (int i = 0; i < given.n; ++i) {
+      for (int j = i + 1; j < given.n; ++j) {
+        const double was = given.distances(i, j);
+        const CompletedMatrix::Entry now = completed(i, j);
+        const auto a = leafOf.find(given.names[i]), b = leafOf.find(given.names[j]);
+        const bool bothPlaced = a != leafOf.end() && b != leafOf.end();
+        if (was >= 0) {
+          EXPECT_FALSE(now.fromTree);
+          EXPECT_EQ(now.value, static_cast<double>(static_cast<float>(was)));
+        } else if (!bothPlaced) {
+          EXPECT_FALSE(now.fromTree);
+          EXPECT_EQ(now.value, -1.0);
+        } else {
+          ASSERT_TRUE(now.fromTree) << i << "," << j;
+          const PathLength path = PathBetween(tree, a->second, b->second);
+          EXPECT_NEAR(now.value, path.length, 5.01e-6 * path.edges + 1e-9 * std::fabs(path.length))
+              << given.names[i] << "," << given.names[j];
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// Pairs of taxa whose distance is removed: each taxon is in at most one, so
+// it keeps all its other distances, and the two are at least four edges
+// apart. Two closer taxa can be each other's only neighbour when the
+// first of them is inserted, and then nothing fixes where they meet.
+std::vector<std::pair<int, int>> FarPairs(const RandomTree& metric, int count,
+                                          std::mt19937& random) {
+  const int n = static_cast<int>(metric.distance.size());
+  std::vector<int> taxa(static_cast<std::size_t>(n));
+  for (int t = 0; t < n; ++t) taxa[t] = t;
+  std::shuffle(taxa.begin(), taxa.end(), random);
+  std::vector<std::pair<int, int>> pairs;
+  for (int k = 0; k + 1 < n && static_cast<int>(pairs.size()) < count; k += 2)
+    if (metric.edges[taxa[k]][taxa[k + 1]] >= 4) pairs.emplace_back(taxa[k], taxa[k + 1]);
+  return pairs;
+}
+
+TEST(CompleteMatrix, RestoresTheRemovedDistancesOfATreeMetric) {
+  struct Case {
+    int n;
+    int removed;
+    unsigned seed;
+  };
+  for (const Case c : {Case{12, 3, 1}, Case{60, 20, 2}, Case{150, 60, 3}, Case{200, 90, 4}}) {
+    SCOPED_TRACE(testing::Message() << "n " << c.n << ", seed " << c.seed);
+    std::mt19937 random(c.seed);
+    const RandomTree truth = GrowRandomTree(c.n, 0.1, 2.0, random);
+    const std::vector<std::pair<int, int>> removed = FarPairs(truth, c.removed, random);
+    TriangularMatrix matrix;
+    for (int i = 0; i < c.n; ++i)
+      matrix.AppendRow(std::span(truth.distance[i]).subspan(static_cast<std::size_t>(i) + 1));
+    for (const auto& [i, j] : removed) matrix(i, j) = -1.0;
+
+    CompletedMatrix completed;
+    ASSERT_TRUE(CompleteMatrix(std::move(matrix), truth.names, c.n, completed));
+    for (const auto& [i, j] : removed) {
+      EXPECT_TRUE(completed(i, j).fromTree);
+      EXPECT_NEAR(completed(i, j).value, truth.distance[i][j], 1e-9) << i << "," << j;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tritree
