@@ -1,9 +1,13 @@
 // libFuzzer target: one whole run on an input held in memory, from the
-// reader (with its averaging) through the builder to the Newick writer.
-// Beyond what the sanitizers catch, it aborts when a run breaks the
-// program's promise: refused input gets one printable line, and a built
-// tree is one well-formed Newick line over the input's names.
+// reader (with its averaging) through the builder to the Newick writer, and
+// the completion of the matrix from the same tree. Beyond what the
+// sanitizers catch, it aborts when a run breaks the programs' promises:
+// refused input gets one printable line; a built tree is one well-formed
+// Newick line over the input's names; the completion succeeds exactly when
+// the tree does, keeps every known distance and fills a missing one only
+// with a finite path length.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 
 #include <sanitizer/common_interface_defs.h>
 
+#include "complete.h"
 #include "matrix_reader.h"
 #include "triangle_tree.h"
 
@@ -118,6 +123,23 @@ class NewickCheck {
   std::abort();
 }
 
+// Why the completion does not fit the matrix it started from; empty when it does.
+std::string CompletionFault(const tritree::CompletedMatrix& completed,
+                            const tritree::TriangularMatrix& given) {
+  if (completed.size() != given.size()) return "size";
+  for (int i = 0; i < given.size(); ++i) {
+    for (int j = i + 1; j < given.size(); ++j) {
+      const double before = given(i, j);
+      const tritree::CompletedMatrix::Entry after = completed(i, j);
+      const bool kept = !after.fromTree && after.value == static_cast<float>(before);
+      const bool filled = after.fromTree ? std::isfinite(after.value) : after.value == -1.0;
+      if (before < 0 ? !filled : !kept)
+        return "(" + std::to_string(i) + ", " + std::to_string(j) + ")";
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -138,12 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Broken("the reader returns n names and n rows", std::to_string(matrix.n));
   if (matrix.n > kMaxTaxa) return 0;
 
+  using tritree::TriangularMatrix;
   std::string newick;
-  if (tritree::TriangleTree(std::move(matrix.distances), matrix.names, matrix.n, newick)) {
-    if (!NewickCheck(newick, matrix.names).Valid())
-      Broken("a built tree is a well-formed line", newick);
-  } else if (!newick.empty()) {
-    Broken("a failed build leaves no text", newick);
-  }
+  const int built =
+      tritree::TriangleTree(TriangularMatrix(matrix.distances), matrix.names, matrix.n, newick);
+  if (built && !NewickCheck(newick, matrix.names).Valid())
+    Broken("a built tree is a well-formed line", newick);
+  if (!built && !newick.empty()) Broken("a failed build leaves no text", newick);
+
+  tritree::CompletedMatrix done;
+  const int completed =
+      tritree::CompleteMatrix(TriangularMatrix(matrix.distances), matrix.names, matrix.n, done);
+  if (completed != built) Broken("the completion succeeds exactly when the tree does", newick);
+  if (const std::string fault = completed ? CompletionFault(done, matrix.distances) : "";
+      !fault.empty())
+    Broken("the completion keeps known distances and fills missing ones", fault);
   return 0;
 }
