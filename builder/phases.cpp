@@ -1,0 +1,97 @@
+// The two insertion phases: first the Yt taxa, each time the one that fits
+// its best pair of the pair list best; then the other placeable taxa in
+// their order, each on the best of all pairs of placed taxa.
+
+#include "smallest.h"
+#include "state.h"
+
+namespace tritree {
+namespace {
+
+// A distance of the taxon being placed counts as known from -1e-6 up.
+bool KnownToPlace(double d) { return d >= -kTolerance; }
+
+void AppendPlaced(int x) {
+  ++NbPl;
+  Xt[NbPl].placed = x;
+}
+
+int NextYtTaxon() {
+  return SmallestCriterion([](Smallest& s) {
+           for (int p = 1; p <= NbYt; ++p) {
+             const int y = Xt[p].taxon;
+             if (tree[y].inTree != 1) s.Offer(Xt[y].bestCrit, y);
+           }
+         })
+      .first;
+}
+
+void AppendPair(int a, int b) {
+  ++Na;
+  tree[Na].pairA = a;
+  tree[Na].pairB = b;
+}
+
+// Offers the unplaced Yt taxa the two pairs that x has just formed.
+void RescoreAgainstNewPairs(int x, int a, int b) {
+  for (int p = 1; p <= NbYt; ++p) {
+    const int y = Xt[p].taxon;
+    if (tree[y].inTree == 1) continue;
+    XtRec& scores = Xt[y];
+    const double c1 = Dist(y, a) + Dist(y, x) - Dist(a, x);
+    if (scores.bestCrit - c1 > kTolerance) scores.bestCrit = c1, scores.bestPair = Na - 1;
+    const double c2 = Dist(y, b) + Dist(y, x) - Dist(b, x);
+    if (scores.bestCrit - c2 > kTolerance) scores.bestCrit = c2, scores.bestPair = Na;
+  }
+}
+
+// The pair of placed taxa, both at a known distance from x, that gives x
+// the smallest insertion criterion; pairs in order of the ranks of their
+// first and then their second taxon.
+Smallest BestPlacedPair(int x) {
+  return SmallestCriterion([x](Smallest& s) {
+    for (int i = 1; i < NbPl; ++i) {
+      const int a = Xt[i].placed;
+      const double dax = Dist(a, x);
+      if (!KnownToPlace(dax)) continue;
+      for (int r = i + 1; r <= NbPl; ++r) {
+        const int b = Xt[r].placed;
+        const double dbx = Dist(b, x);
+        if (!KnownToPlace(dbx)) continue;
+        s.Offer(dax + dbx - Dist(a, b), a, b);
+      }
+    }
+  });
+}
+
+}  // namespace
+
+int PlaceYtTaxa() {
+  while (NbPl < NbYt) {
+    const int x = NextYtTaxon();
+    const int k = Xt[x].bestPair;
+    const int a = tree[k].pairA, b = tree[k].pairB;
+    AppendPair(x, a);
+    AppendPair(x, b);
+    if (!Growtree(x, a, b)) return 0;
+    UpDist(x);
+    AppendPlaced(x);
+    tree[x].inTree = 1;
+    RescoreAgainstNewPairs(x, a, b);
+  }
+  return 1;
+}
+
+int PlaceOtherTaxa() {
+  for (int q = NbYt + 1; q <= NbXt; ++q) {
+    const int x = Xt[q].taxon;
+    if (x < 0) break;
+    const Smallest pair = BestPlacedPair(x);
+    if (!Growtree(x, pair.first, pair.second)) return 0;
+    UpDist(x);
+    AppendPlaced(x);
+  }
+  return 1;
+}
+
+}  // namespace tritree

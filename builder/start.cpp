@@ -1,0 +1,80 @@
+// The start of the tree: the starting triple of Yt taxa, the star it makes
+// around the root, and the first best-pair scores of the other Yt taxa.
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "smallest.h"
+#include "state.h"
+
+namespace tritree {
+
+int SelectTriple(int& first, int& second, int& third) {
+  if (NbYt <= 2) {
+    std::fputs("WARNING: less than 3 sequences in Yt ", stdout);
+    return 0;
+  }
+  std::optional<double> best;
+  int bi = 1, bj = 2, bk = 3;
+  for (int i = 1; i <= NbYt - 2; ++i) {
+    const int ti = Xt[i].taxon;
+    for (int j = i + 1; j <= NbYt - 1; ++j) {
+      const int tj = Xt[j].taxon;
+      const double dij = Dist(ti, tj);
+      if (dij == 0) continue;
+      for (int k = j + 1; k <= NbYt; ++k) {
+        const int tk = Xt[k].taxon;
+        const double dik = Dist(ti, tk);
+        const double djk = Dist(tj, tk);
+        if (dik == 0 || djk == 0) continue;
+        if (dij - (dik + djk) > kTolerance) continue;
+        if (std::fabs(dik - djk) - dij > kTolerance) continue;
+        const double perimeter = dij + dik + djk;
+        if (!best || *best - perimeter > kTolerance) {
+          best = perimeter;
+          bi = i, bj = j, bk = k;
+        }
+      }
+    }
+  }
+  first = Xt[bi].taxon;
+  second = Xt[bj].taxon;
+  third = Xt[bk].taxon;
+  return 1;
+}
+
+void BuildStar(int t1, int t2, int t3) {
+  const int star[] = {t1, t2, t3};
+  const int pairs[3][2] = {{t1, t2}, {t1, t3}, {t2, t3}};
+  for (int k = 1; k <= 3; ++k) {
+    tree[k].pairA = pairs[k - 1][0];
+    tree[k].pairB = pairs[k - 1][1];
+    tree[star[k - 1]].inTree = 1;
+    Xt[k].placed = star[k - 1];
+  }
+  Ns = Nsmax;
+  for (int t : star) tree[t].parent = Nsmax;
+  tree[t1].length = (Dist(t1, t2) + Dist(t1, t3) - Dist(t2, t3)) * 0.5;
+  tree[t2].length = (Dist(t1, t2) + Dist(t2, t3) - Dist(t1, t3)) * 0.5;
+  tree[t3].length = (Dist(t1, t3) + Dist(t2, t3) - Dist(t1, t2)) * 0.5;
+  NbPl = 3;
+  Na = 3;
+}
+
+void ScoreStarPairs() {
+  for (int p = 1; p <= NbYt; ++p) {
+    const int x = Xt[p].taxon;
+    if (tree[x].inTree == 1) continue;
+    const Smallest best = SmallestCriterion([x](Smallest& s) {
+      for (int k = 1; k <= Na; ++k) {
+        const int a = tree[k].pairA, b = tree[k].pairB;
+        s.Offer(Dist(x, a) + Dist(x, b) - Dist(a, b), k);
+      }
+    });
+    Xt[x].bestPair = best.first;
+    Xt[x].bestCrit = best.value;
+  }
+}
+
+}  // namespace tritree

@@ -1,0 +1,74 @@
+#pragma once
+
+// The builder's tables and counters, shared by its stages. One tree is built
+// at a time; every table is 1-based, its entry 0 unused.
+
+#include <string>
+#include <vector>
+
+#include "triangular_matrix.h"
+
+namespace tritree {
+
+// Entry k of Xt bundles three indexings: `count` and `taxon` belong to
+// position k of the taxon order, `placed` to placement rank k, and
+// `bestPair`/`bestCrit` to taxon k.
+struct XtRec {
+  int count = 0;
+  int placed = 0;
+  int taxon = 0;
+  int bestPair = 0;
+  double bestCrit = 0.0;
+};
+
+// Node t <= NbXt is the leaf of taxon t; internal nodes count down from
+// Nsmax, the root. `pairA`/`pairB` of entry k hold the k-th pair of the pair
+// list, whatever node k is.
+struct NodeRec {
+  int parent = 0;
+  int child = 0;
+  int sibling = 0;
+  double length = 0.0;
+  int inTree = 0;
+  int pairA = 0;
+  int pairB = 0;
+  int mark = 0;
+};
+
+extern std::vector<XtRec> Xt;
+extern std::vector<NodeRec> tree;
+extern TriangularMatrix Xdst;
+extern std::vector<std::string> Xmn;
+
+extern int NbXt;    // taxa
+extern int Nsmax;   // 2 * NbXt - 2: the root and the highest node number
+extern int Ns;      // internal node handed out last
+extern int Na;      // pairs in the pair list
+extern int NbPl;    // placed taxa
+extern int NbYt;    // taxa in the Yt set, positions 1 to NbYt
+extern int Nbc;     // complete taxa
+extern double Dmax; // largest distance, to within 1e-6; -1 when none is known
+
+// The distance between taxa i and j (1-based, i != j).
+inline double& Dist(int i, int j) { return Xdst(i - 1, j - 1); }
+
+// Best-so-far searches replace the best only when beaten by more than this.
+constexpr double kTolerance = 1e-6;
+
+// The stages, in the order TriangleTree runs them.
+int loadXt(TriangularMatrix matrix, const std::vector<std::string>& names, int n);
+void sortXt();
+void SwapDist(int a, int b);
+int SelectTriple(int& first, int& second, int& third);
+void BuildStar(int first, int second, int third);
+void ScoreStarPairs();
+int PlaceYtTaxa();
+int PlaceOtherTaxa();
+void Path(int p, int q);
+int Growtree(int x, int b, int c);
+void UpDist(int x);
+void CompTree();
+void FormatTree(std::string& dst);
+void FreeTab();
+
+}  // namespace tritree
