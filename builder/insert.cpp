@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "state.h"
 
@@ -27,10 +29,48 @@ std::optional<SplitPoint> WalkUp(int start, double remaining) {
   return SplitPoint{v, remaining};
 }
 
+// The ends of the path that Path marked last. Only the nodes from them up to
+// the root carry marks, so clearing those is as good as clearing every node:
+// splits since then have only added unmarked nodes to the way up.
+int markedFrom = 0, markedTo = 0;
+
+void ClearMarksAbove(int v) {
+  for (; v > 0; v = tree[v].parent) tree[v].mark = 0;
+}
+
+// Hangs w between v and v's parent: the edge split, in the child lists.
+void LinkSplit(int v, int w, int x) {
+  Children[tree[w].parent].Replace(v, w);
+  Children[w] = ChildList{};
+  Children[w].Add(v);
+  Children[w].Add(x);
+}
+
+// Scratch for UpDist: the path length from the new leaf to every leaf.
+std::vector<double> leafDistance;
+std::vector<std::pair<int, double>> pending;
+
+// Records the path length from the new leaf to every leaf below `top`,
+// given the length to `top` itself.
+void MeasureDown(int top, double toTop) {
+  pending.assign(1, {top, toTop});
+  while (!pending.empty()) {
+    const auto [v, toV] = pending.back();
+    pending.pop_back();
+    if (v <= NbXt) leafDistance[v] = toV;
+    for (int c : Children[v]) pending.emplace_back(c, toV + tree[c].length);
+  }
+}
+
 }  // namespace
 
+void ForgetMarks() { markedFrom = markedTo = 0; }
+
 void Path(int p, int q) {
-  for (int j = 1; j <= Nsmax; ++j) tree[j].mark = 0;
+  ClearMarksAbove(markedFrom);
+  ClearMarksAbove(markedTo);
+  markedFrom = p;
+  markedTo = q;
   tree[p].mark = 1;
   for (int v = tree[p].parent; v > 0; v = tree[v].parent) tree[v].mark = 1;
   tree[q].mark = 1;
@@ -59,17 +99,23 @@ int Growtree(int x, int b, int c) {
   tree[w].length = v.length - split->fromNode;
   v.parent = w;
   v.length = split->fromNode;
+  LinkSplit(split->node, w, x);
   return 1;
 }
 
+// One walk from x up to the root, going down every side branch on the way,
+// sums each path edge by edge from x outward.
 void UpDist(int x) {
+  leafDistance.assign(static_cast<std::size_t>(NbXt) + 1, 0.0);
+  double toV = 0;
+  for (int from = x, v = tree[x].parent; v > 0; from = v, v = tree[v].parent) {
+    toV += tree[from].length;
+    for (int c : Children[v])
+      if (c != from) MeasureDown(c, toV + tree[c].length);
+  }
   for (int k = 1; k <= NbPl; ++k) {
     const int t = Xt[k].placed;
-    Path(x, t);
-    double s = 0;
-    for (int j = 1; j <= Nsmax; ++j)
-      if (tree[j].mark == 1) s += tree[j].length;
-    Dist(t, x) = s;
+    Dist(t, x) = leafDistance[t];
   }
 }
 

@@ -8,9 +8,6 @@
 namespace tritree {
 namespace {
 
-// A distance of the taxon being placed counts as known from -1e-6 up.
-bool KnownToPlace(double d) { return d >= -kTolerance; }
-
 void AppendPlaced(int x) {
   ++NbPl;
   Xt[NbPl].placed = x;
@@ -43,25 +40,6 @@ void RescoreAgainstNewPairs(int x, int a, int b) {
     const double c2 = Dist(y, b) + Dist(y, x) - Dist(b, x);
     if (scores.bestCrit - c2 > kTolerance) scores.bestCrit = c2, scores.bestPair = Na;
   }
-}
-
-// The pair of placed taxa, both at a known distance from x, that gives x
-// the smallest insertion criterion; pairs in order of the ranks of their
-// first and then their second taxon.
-Smallest BestPlacedPair(int x) {
-  return SmallestCriterion([x](Smallest& s) {
-    for (int i = 1; i < NbPl; ++i) {
-      const int a = Xt[i].placed;
-      const double dax = Dist(a, x);
-      if (!KnownToPlace(dax)) continue;
-      for (int r = i + 1; r <= NbPl; ++r) {
-        const int b = Xt[r].placed;
-        const double dbx = Dist(b, x);
-        if (!KnownToPlace(dbx)) continue;
-        s.Offer(dax + dbx - Dist(a, b), a, b);
-      }
-    }
-  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // The builder's tables and counters, shared by its stages. One tree is built
 // at a time; every table is 1-based, its entry 0 unused.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,28 @@ struct NodeRec {
   int mark = 0;
 };
 
+// The children of one node: three for the root, two for every other
+// internal node, none for a leaf. Kept up to date by BuildStar and Growtree,
+// so that the tree can be walked downward while it grows; CompTree's
+// child/sibling links exist only once it is finished.
+struct ChildList {
+  std::array<int, 3> node{};
+  int count = 0;
+
+  const int* begin() const { return node.data(); }
+  const int* end() const { return node.data() + count; }
+  void Add(int v) { node[static_cast<std::size_t>(count++)] = v; }
+  void Replace(int old, int now) {
+    for (int& v : node)
+      if (v == old) v = now;
+  }
+};
+
 extern std::vector<XtRec> Xt;
 extern std::vector<NodeRec> tree;
 extern TriangularMatrix Xdst;
 extern std::vector<std::string> Xmn;
+extern std::vector<ChildList> Children;  // indexed like tree
 
 extern int NbXt;    // taxa
 extern int Nsmax;   // 2 * NbXt - 2: the root and the highest node number
@@ -64,6 +83,7 @@ void BuildStar(int first, int second, int third);
 void ScoreStarPairs();
 int PlaceYtTaxa();
 int PlaceOtherTaxa();
+void ForgetMarks();  // the node table was cleared: no path is marked
 void Path(int p, int q);
 int Growtree(int x, int b, int c);
 void UpDist(int x);
