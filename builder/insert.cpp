@@ -113,10 +113,10 @@ void UpDist(int x) {
     for (int c : Children[v])
       if (c != from) MeasureDown(c, toV + tree[c].length);
   }
-  for (int k = 1; k <= NbPl; ++k) {
-    const int t = Xt[k].placed;
-    Dist(t, x) = leafDistance[t];
-  }
+  // In taxon order, which walks the triangle's rows and columns in order
+  // instead of jumping about by placement rank; every leaf but x is placed.
+  for (int t = 1; t <= NbXt; ++t)
+    if (t != x && tree[t].parent != 0) Dist(t, x) = leafDistance[t];
 }
 
 }  // namespace tritree

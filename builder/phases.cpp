@@ -2,6 +2,9 @@
 // its best pair of the pair list best; then the other placeable taxa in
 // their order, each on the best of all pairs of placed taxa.
 
+#include <algorithm>
+#include <vector>
+
 #include "smallest.h"
 #include "state.h"
 
@@ -29,11 +32,11 @@ void AppendPair(int a, int b) {
   tree[Na].pairB = b;
 }
 
-// Offers the unplaced Yt taxa the two pairs that x has just formed.
-void RescoreAgainstNewPairs(int x, int a, int b) {
-  for (int p = 1; p <= NbYt; ++p) {
-    const int y = Xt[p].taxon;
-    if (tree[y].inTree == 1) continue;
+// Offers the unplaced Yt taxa the two pairs that x has just formed. Each
+// taxon's scores depend on its own distances only, so the taxa go in taxon
+// order, which walks the distance triangle in order.
+void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
+  for (int y : unplaced) {
     XtRec& scores = Xt[y];
     const double c1 = Dist(y, a) + Dist(y, x) - Dist(a, x);
     if (scores.bestCrit - c1 > kTolerance) scores.bestCrit = c1, scores.bestPair = Na - 1;
@@ -42,9 +45,19 @@ void RescoreAgainstNewPairs(int x, int a, int b) {
   }
 }
 
+// The Yt taxa outside the tree, in increasing taxon number.
+std::vector<int> UnplacedYtTaxa() {
+  std::vector<int> unplaced;
+  for (int p = 1; p <= NbYt; ++p)
+    if (tree[Xt[p].taxon].inTree != 1) unplaced.push_back(Xt[p].taxon);
+  std::sort(unplaced.begin(), unplaced.end());
+  return unplaced;
+}
+
 }  // namespace
 
 int PlaceYtTaxa() {
+  std::vector<int> unplaced = UnplacedYtTaxa();
   while (NbPl < NbYt) {
     const int x = NextYtTaxon();
     const int k = Xt[x].bestPair;
@@ -55,7 +68,8 @@ int PlaceYtTaxa() {
     UpDist(x);
     AppendPlaced(x);
     tree[x].inTree = 1;
-    RescoreAgainstNewPairs(x, a, b);
+    unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));
+    RescoreAgainstNewPairs(unplaced, x, a, b);
   }
   return 1;
 }

@@ -1,7 +1,10 @@
 #include "matrix_reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -51,6 +54,11 @@ int ReadCount(TokenReader& tokens) {
   return static_cast<int>(count);
 }
 
+// The second entry of each pair arrives in a later record, in the column of
+// the first entry's row. Comparing it at once would visit one stored row
+// per entry; instead the records' earlier entries wait until a batch of
+// records is complete, and are then compared row by stored row, each stored
+// row met once per batch at consecutive places.
 class RecordReader {
  public:
   RecordReader(TokenReader& tokens, Matrix& matrix) : tokens_(tokens), matrix_(matrix) {}
@@ -63,26 +71,47 @@ class RecordReader {
            ": expected a name and " + std::to_string(n) + " distances");
     }
     matrix_.names.emplace_back(name);
+    if (batchSize_ == 0) {
+      batchStart_ = i;
+      batch_.resize(static_cast<std::size_t>(kBatchRecords) * static_cast<std::size_t>(n));
+    }
+    float* const earlier = &batch_[static_cast<std::size_t>(batchSize_++) * static_cast<std::size_t>(n)];
     later_.resize(static_cast<std::size_t>(n - i - 1));
     for (int j = 0; j < n; ++j) {
-      const double value = ReadDistance(i, j);
+      const float value = ReadDistance(i, j);
       if (j < i) {
-        if (!Symmetrize(matrix_.distances(j, i), value)) matrix_.symmetric = false;
+        earlier[j] = value;
       } else if (j > i) {
         later_[static_cast<std::size_t>(j - i - 1)] = value;
       }
     }
     matrix_.distances.AppendRow(later_);
+    if (batchSize_ == kBatchRecords || i == n - 1) SymmetrizeBatch();
   }
 
  private:
+  static constexpr int kBatchRecords = 64;
+
+  // Averages every pair whose second entry is in the batch.
+  void SymmetrizeBatch() {
+    const auto n = static_cast<std::size_t>(matrix_.n);
+    const int batchEnd = batchStart_ + batchSize_;
+    for (int j = 0; j < batchEnd - 1; ++j) {
+      for (int i = std::max(j + 1, batchStart_); i < batchEnd; ++i) {
+        const double arriving = batch_[static_cast<std::size_t>(i - batchStart_) * n + static_cast<std::size_t>(j)];
+        if (!Symmetrize(matrix_.distances(j, i), arriving)) matrix_.symmetric = false;
+      }
+    }
+    batchSize_ = 0;
+  }
+
   std::string Place(int i, int j) const {
     return "record " + std::to_string(i + 1) + " of " + std::to_string(matrix_.n) + " (" +
            Shown(matrix_.names.back()) + "), distance " + std::to_string(j + 1) + " of " +
            std::to_string(matrix_.n);
   }
 
-  double ReadDistance(int i, int j) {
+  float ReadDistance(int i, int j) {
     const std::string_view token = tokens_.Next();
     if (token.empty()) {
       Fail("the input ends in record " + std::to_string(i + 1) + " of " +
@@ -98,12 +127,60 @@ class RecordReader {
 
   TokenReader& tokens_;
   Matrix& matrix_;
-  std::vector<double> later_;  // the record's distances to later taxa
+  std::vector<double> later_;               // the record's distances to later taxa
+  // The batch: its first record, its size, and its records' distances to
+  // earlier taxa, n places for each record.
+  int batchStart_ = 0;
+  int batchSize_ = 0;
+  std::vector<float> batch_;
 };
+
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common form of a distance, [+-]digits[.digits] with at least one
+// digit, converted without the general parser. Digits m with k decimals,
+// m < 2^53 and k <= 22, make m / 10^k a division of two exact doubles, so
+// the quotient is the correctly rounded double; rounding that to float is
+// then correct too, unless the quotient lies exactly halfway between two
+// floats, where a second rounding could go the wrong way. False for every
+// other token, which the general parser then takes.
+bool ParsePlainDecimal(std::string_view token, float& value) {
+  const char* p = token.data();
+  const char* const end = p + token.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  std::uint64_t digits = 0;
+  int significant = 0, decimals = 0;
+  bool any = false, inFraction = false;
+  for (; p != end; ++p) {
+    if (*p == '.' && !inFraction) {
+      inFraction = true;
+      continue;
+    }
+    const unsigned digit = static_cast<unsigned char>(*p) - '0';
+    if (digit > 9) return false;
+    any = true;
+    if (digits != 0 || digit != 0) ++significant;
+    if (significant > 19) return false;
+    digits = digits * 10 + digit;
+    decimals += inFraction;
+  }
+  if (!any || digits > (std::uint64_t{1} << 53) || decimals > 22) return false;
+  const double quotient = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  // Double keeps 29 bits more than float; halfway is their top bit alone.
+  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
+  if ((std::bit_cast<std::uint64_t>(quotient) & kDroppedBits) == std::uint64_t{1} << 28) return false;
+  const auto rounded = static_cast<float>(quotient);
+  value = negative ? -rounded : rounded;
+  return true;
+}
 
 }  // namespace
 
 bool ParseDistance(std::string_view token, float& value) {
+  if (ParsePlainDecimal(token, value)) return true;
   const char* const end = token.data() + token.size();
   const auto result = std::from_chars(token.data(), end, value);
   if (result.ec == std::errc() && result.ptr == end) return true;
