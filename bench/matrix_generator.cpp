@@ -88,8 +88,8 @@ MatrixGenerator::MatrixGenerator(int n, Kind kind, std::uint64_t seed)
   for (std::size_t v = 0; v < parent_.size(); ++v) {
     if (parent_[v] < 0) continue;
     state = Mix(state);
-    double length = 0.01 + 0.99 * UnitInterval(state);
-    if (kind == Kind::kExact) length = static_cast<double>(1 + state % 64) / 64;
+    double length = 0.001 + 0.099 * UnitInterval(state);
+    if (kind == Kind::kExact) length = static_cast<double>(1 + state % 8) / 64;
     if (kind == Kind::kZeros && (state >> 7) % 2 == 0) length = 0;
     length_[v] = length;
     neighbours_[v].push_back(parent_[v]);

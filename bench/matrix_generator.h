@@ -14,7 +14,7 @@
 namespace tritree::bench {
 
 enum class Kind {
-  kExact,          // a tree metric, every edge a multiple of 1/64
+  kExact,          // a tree metric, every edge 1/64 to 8/64: exact in six decimals
   kTree,           // a tree metric with 2% symmetric noise
   kRandomMissing,  // kTree with 10% of the distances missing
   kBlockMissing,   // kTree whose taxa, but for 5%, form 4 groups knowing only their own
