@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace tritree {
 
@@ -13,6 +19,12 @@ namespace tritree {
 // row i keeps the cells (i, j) for j > i. Rows are appended one at a time,
 // so a reader can allocate them as its records arrive instead of trusting a
 // count it has not yet seen backed by data. Indices are 0-based.
+//
+// Rows are laid end to end in chunks of 64 MiB. The builder often reads the
+// distances from one taxon to all others, which is a walk down a column,
+// one row per cell; on Linux the chunks therefore ask for huge pages, so
+// that such a walk does not also miss the address translation cache at
+// every cell.
 class TriangularMatrix {
  public:
   TriangularMatrix() = default;
@@ -20,11 +32,19 @@ class TriangularMatrix {
   // The number of rows appended so far.
   int size() const { return static_cast<int>(rows_.size()); }
 
-  // Appends the next row: the distances from taxon size() to every later taxon.
+  // Appends the next row, of `count` cells (the distances from taxon size()
+  // to every later taxon), for the caller to fill.
+  std::span<double> NewRow(std::size_t count) {
+    if (count > room_) NewChunk(count);
+    const std::span<double> row(next_, count);
+    next_ += count;
+    room_ -= count;
+    rows_.push_back(row.data());
+    return row;
+  }
+
   void AppendRow(std::span<const double> later) {
-    auto row = std::make_unique_for_overwrite<double[]>(later.size());
-    std::copy(later.begin(), later.end(), row.get());
-    rows_.push_back(std::move(row));
+    std::copy(later.begin(), later.end(), NewRow(later.size()).begin());
   }
 
   // The cell (i, j) = (j, i), for i != j.
@@ -37,7 +57,30 @@ class TriangularMatrix {
   }
 
  private:
-  std::vector<std::unique_ptr<double[]>> rows_;
+  static constexpr std::size_t kHugePage = std::size_t{1} << 21;
+  static constexpr std::size_t kChunkBytes = std::size_t{64} << 20;
+
+  struct Release {
+    void operator()(double* chunk) const { std::free(chunk); }
+  };
+
+  void NewChunk(std::size_t leastCells) {
+    const std::size_t wanted = std::max(kChunkBytes, leastCells * sizeof(double));
+    const std::size_t bytes = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+    auto* chunk = static_cast<double*>(std::aligned_alloc(kHugePage, bytes));
+    if (chunk == nullptr) throw std::bad_alloc();
+#if defined(__linux__)
+    madvise(chunk, bytes, MADV_HUGEPAGE);  // only advice: small pages work too
+#endif
+    chunks_.emplace_back(chunk);
+    next_ = chunk;
+    room_ = bytes / sizeof(double);
+  }
+
+  std::vector<double*> rows_;
+  std::vector<std::unique_ptr<double, Release>> chunks_;
+  double* next_ = nullptr;  // the free part of the last chunk
+  std::size_t room_ = 0;
 };
 
 }  // namespace tritree
