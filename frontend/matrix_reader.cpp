@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "token_reader.h"
@@ -54,6 +55,47 @@ int ReadCount(TokenReader& tokens) {
   return static_cast<int>(count);
 }
 
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common form of a distance, [+-]digits[.digits] with at least one and
+// at most 19 digits, converted without the general parser. Digits m with k decimals,
+// m < 2^53 and k <= 22, make m / 10^k a division of two exact doubles, so
+// the quotient is the correctly rounded double; rounding that to float is
+// then correct too, unless the quotient lies exactly halfway between two
+// floats, where a second rounding could go the wrong way. False for every
+// other token, which the general parser then takes.
+bool ParsePlainDecimal(std::string_view token, float& value) {
+  const char* p = token.data();
+  const char* const end = p + token.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  std::uint64_t digits = 0;
+  const auto readDigits = [&] {
+    const char* const start = p;
+    for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    return p - start;
+  };
+  const auto integerDigits = readDigits();
+  long decimals = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    decimals = readDigits();
+  }
+  // Up to 19 digits cannot overflow 64 bits.
+  const auto count = integerDigits + decimals;
+  if (p != end || count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) || decimals > 22)
+    return false;
+  const double quotient = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  // Double keeps 29 bits more than float; halfway is their top bit alone.
+  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
+  if ((std::bit_cast<std::uint64_t>(quotient) & kDroppedBits) == std::uint64_t{1} << 28) return false;
+  const auto rounded = static_cast<float>(quotient);
+  value = negative ? -rounded : rounded;
+  return true;
+}
+
 // The second entry of each pair arrives in a later record, in the column of
 // the first entry's row. Comparing it at once would visit one stored row
 // per entry; instead the records' earlier entries wait until a batch of
@@ -76,16 +118,15 @@ class RecordReader {
       batch_.resize(static_cast<std::size_t>(kBatchRecords) * static_cast<std::size_t>(n));
     }
     float* const earlier = &batch_[static_cast<std::size_t>(batchSize_++) * static_cast<std::size_t>(n)];
-    later_.resize(static_cast<std::size_t>(n - i - 1));
+    const std::span<double> later = matrix_.distances.NewRow(static_cast<std::size_t>(n - i - 1));
     for (int j = 0; j < n; ++j) {
       const float value = ReadDistance(i, j);
       if (j < i) {
         earlier[j] = value;
       } else if (j > i) {
-        later_[static_cast<std::size_t>(j - i - 1)] = value;
+        later[static_cast<std::size_t>(j - i - 1)] = value;
       }
     }
-    matrix_.distances.AppendRow(later_);
     if (batchSize_ == kBatchRecords || i == n - 1) SymmetrizeBatch();
   }
 
@@ -119,7 +160,8 @@ class RecordReader {
            std::to_string(j) + " of its " + std::to_string(matrix_.n) + " distances");
     }
     float value;
-    if (!ParseDistance(token, value)) Fail(Place(i, j) + ": " + Shown(token) + " is not a number");
+    if (!ParsePlainDecimal(token, value) && !ParseDistance(token, value))
+      Fail(Place(i, j) + ": " + Shown(token) + " is not a number");
     if (i != j && value == std::numeric_limits<float>::infinity())
       Fail(Place(i, j) + ": " + Shown(token) + " is an infinite distance");
     return value;
@@ -127,55 +169,12 @@ class RecordReader {
 
   TokenReader& tokens_;
   Matrix& matrix_;
-  std::vector<double> later_;               // the record's distances to later taxa
   // The batch: its first record, its size, and its records' distances to
   // earlier taxa, n places for each record.
   int batchStart_ = 0;
   int batchSize_ = 0;
   std::vector<float> batch_;
 };
-
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The common form of a distance, [+-]digits[.digits] with at least one
-// digit, converted without the general parser. Digits m with k decimals,
-// m < 2^53 and k <= 22, make m / 10^k a division of two exact doubles, so
-// the quotient is the correctly rounded double; rounding that to float is
-// then correct too, unless the quotient lies exactly halfway between two
-// floats, where a second rounding could go the wrong way. False for every
-// other token, which the general parser then takes.
-bool ParsePlainDecimal(std::string_view token, float& value) {
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  const bool negative = p != end && *p == '-';
-  if (p != end && (*p == '-' || *p == '+')) ++p;
-  std::uint64_t digits = 0;
-  int significant = 0, decimals = 0;
-  bool any = false, inFraction = false;
-  for (; p != end; ++p) {
-    if (*p == '.' && !inFraction) {
-      inFraction = true;
-      continue;
-    }
-    const unsigned digit = static_cast<unsigned char>(*p) - '0';
-    if (digit > 9) return false;
-    any = true;
-    if (digits != 0 || digit != 0) ++significant;
-    if (significant > 19) return false;
-    digits = digits * 10 + digit;
-    decimals += inFraction;
-  }
-  if (!any || digits > (std::uint64_t{1} << 53) || decimals > 22) return false;
-  const double quotient = static_cast<double>(digits) / kExactPowersOfTen[decimals];
-  // Double keeps 29 bits more than float; halfway is their top bit alone.
-  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
-  if ((std::bit_cast<std::uint64_t>(quotient) & kDroppedBits) == std::uint64_t{1} << 28) return false;
-  const auto rounded = static_cast<float>(quotient);
-  value = negative ? -rounded : rounded;
-  return true;
-}
 
 }  // namespace
 
