@@ -70,10 +70,12 @@ class PairBounds {
       topDown_.push_back(v);
       mostEdges_ = std::max(mostEdges_, edges_[v]);
       deepestAbsolute_ = std::max(deepestAbsolute_, absoluteDepth_[v]);
-      for (int c : Children[v]) {
-        depth_[c] = depth_[v] + tree[c].length;
+      const ChildList& children = Children[v];
+      for (int k = 0; k < children.count; ++k) {
+        const int c = children.node[k];
+        depth_[c] = depth_[v] + children.length[k];
         edges_[c] = edges_[v] + 1;
-        absoluteDepth_[c] = absoluteDepth_[v] + std::fabs(tree[c].length);
+        absoluteDepth_[c] = absoluteDepth_[v] + std::fabs(children.length[k]);
         stack_.push_back(c);
       }
     }

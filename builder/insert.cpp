@@ -1,7 +1,9 @@
 // Inserting a leaf: the path between two nodes, the split of the edge that
 // holds the three-point attachment point, and the new leaf's distances.
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,10 +42,10 @@ void ClearMarksAbove(int v) {
 
 // Hangs w between v and v's parent: the edge split, in the child lists.
 void LinkSplit(int v, int w, int x) {
-  Children[tree[w].parent].Replace(v, w);
+  Children[tree[w].parent].Replace(v, w, tree[w].length);
   Children[w] = ChildList{};
-  Children[w].Add(v);
-  Children[w].Add(x);
+  Children[w].Add(v, tree[v].length);
+  Children[w].Add(x, tree[x].length);
 }
 
 // Scratch for UpDist: the path length from the new leaf to every leaf.
@@ -58,8 +60,26 @@ void MeasureDown(int top, double toTop) {
     const auto [v, toV] = pending.back();
     pending.pop_back();
     if (v <= NbXt) leafDistance[v] = toV;
-    for (int c : Children[v]) pending.emplace_back(c, toV + tree[c].length);
+    const ChildList& children = Children[v];
+    for (int k = 0; k < children.count; ++k)
+      pending.emplace_back(children.node[k], toV + children.length[k]);
   }
+}
+
+// Scratch for UpDistToPair: the path length from the new leaf up to each
+// of its ancestors, NaN on every other node; and a way down.
+std::vector<double> upToAncestor;
+std::vector<int> ancestors, wayDown;
+
+// The path length from the new leaf to leaf t, summed as UpDist sums it: up
+// to their lowest common ancestor, then down edge by edge.
+double PathFromNewLeaf(int t) {
+  wayDown.clear();
+  int v = t;
+  for (; std::isnan(upToAncestor[v]); v = tree[v].parent) wayDown.push_back(v);
+  double length = upToAncestor[v];
+  for (auto below = wayDown.rbegin(); below != wayDown.rend(); ++below) length += tree[*below].length;
+  return length;
 }
 
 }  // namespace
@@ -110,13 +130,33 @@ void UpDist(int x) {
   double toV = 0;
   for (int from = x, v = tree[x].parent; v > 0; from = v, v = tree[v].parent) {
     toV += tree[from].length;
-    for (int c : Children[v])
-      if (c != from) MeasureDown(c, toV + tree[c].length);
+    const ChildList& children = Children[v];
+    for (int k = 0; k < children.count; ++k)
+      if (children.node[k] != from) MeasureDown(children.node[k], toV + children.length[k]);
   }
   // In taxon order, which walks the triangle's rows and columns in order
   // instead of jumping about by placement rank; every leaf but x is placed.
-  for (int t = 1; t <= NbXt; ++t)
+  constexpr int kAhead = 16;
+  for (int t = 1; t <= NbXt; ++t) {
+    if (t + kAhead < x) PrefetchDist(t + kAhead, x);
     if (t != x && tree[t].parent != 0) Dist(t, x) = leafDistance[t];
+  }
+}
+
+void UpDistToPair(int x, int a, int b) {
+  constexpr double kOffTheWay = std::numeric_limits<double>::quiet_NaN();
+  if (upToAncestor.size() != static_cast<std::size_t>(Nsmax) + 1)
+    upToAncestor.assign(static_cast<std::size_t>(Nsmax) + 1, kOffTheWay);
+  ancestors.clear();
+  double toV = 0;
+  for (int from = x, v = tree[x].parent; v > 0; from = v, v = tree[v].parent) {
+    toV += tree[from].length;
+    upToAncestor[v] = toV;
+    ancestors.push_back(v);
+  }
+  Dist(a, x) = PathFromNewLeaf(a);
+  Dist(b, x) = PathFromNewLeaf(b);
+  for (int v : ancestors) upToAncestor[v] = kOffTheWay;
 }
 
 }  // namespace tritree

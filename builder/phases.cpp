@@ -36,7 +36,15 @@ void AppendPair(int a, int b) {
 // taxon's scores depend on its own distances only, so the taxa go in taxon
 // order, which walks the distance triangle in order.
 void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
-  for (int y : unplaced) {
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t k = 0; k < unplaced.size(); ++k) {
+    if (k + kAhead < unplaced.size()) {
+      const int ahead = unplaced[k + kAhead];
+      PrefetchDist(ahead, a);
+      PrefetchDist(ahead, x);
+      PrefetchDist(ahead, b);
+    }
+    const int y = unplaced[k];
     XtRec& scores = Xt[y];
     const double c1 = Dist(y, a) + Dist(y, x) - Dist(a, x);
     if (scores.bestCrit - c1 > kTolerance) scores.bestCrit = c1, scores.bestPair = Na - 1;
@@ -54,9 +62,15 @@ std::vector<int> UnplacedYtTaxa() {
   return unplaced;
 }
 
+// Whether some taxon outside the Yt set is to be placed. Its pair search
+// reads the distances between any two placed taxa; without it, the Yt phase
+// reads only those of each new taxon to the two of its pair.
+bool SecondPhaseFollows() { return NbYt < NbXt && Xt[NbYt + 1].taxon > 0; }
+
 }  // namespace
 
 int PlaceYtTaxa() {
+  const bool allPairsRead = SecondPhaseFollows();
   std::vector<int> unplaced = UnplacedYtTaxa();
   while (NbPl < NbYt) {
     const int x = NextYtTaxon();
@@ -65,7 +79,11 @@ int PlaceYtTaxa() {
     AppendPair(x, a);
     AppendPair(x, b);
     if (!Growtree(x, a, b)) return 0;
-    UpDist(x);
+    if (allPairsRead) {
+      UpDist(x);
+    } else {
+      UpDistToPair(x, a, b);
+    }
     AppendPlaced(x);
     tree[x].inTree = 1;
     unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));

@@ -36,20 +36,26 @@ struct NodeRec {
   int mark = 0;
 };
 
-// The children of one node: three for the root, two for every other
-// internal node, none for a leaf. Kept up to date by BuildStar and Growtree,
-// so that the tree can be walked downward while it grows; CompTree's
-// child/sibling links exist only once it is finished.
+// The children of one node, with copies of their edge lengths: three for
+// the root, two for every other internal node, none for a leaf. Kept up to
+// date by BuildStar and Growtree, so that the tree can be walked downward
+// while it grows (CompTree's child/sibling links exist only once it is
+// finished), reading one record per node.
 struct ChildList {
   std::array<int, 3> node{};
+  std::array<double, 3> length{};
   int count = 0;
 
   const int* begin() const { return node.data(); }
   const int* end() const { return node.data() + count; }
-  void Add(int v) { node[static_cast<std::size_t>(count++)] = v; }
-  void Replace(int old, int now) {
-    for (int& v : node)
-      if (v == old) v = now;
+  void Add(int v, double edge) {
+    node[static_cast<std::size_t>(count)] = v;
+    length[static_cast<std::size_t>(count)] = edge;
+    ++count;
+  }
+  void Replace(int old, int now, double edge) {
+    for (std::size_t k = 0; k < node.size(); ++k)
+      if (node[k] == old) node[k] = now, length[k] = edge;
   }
 };
 
@@ -71,6 +77,10 @@ extern double Dmax; // largest distance, to within 1e-6; -1 when none is known
 // The distance between taxa i and j (1-based, i != j).
 inline double& Dist(int i, int j) { return Xdst(i - 1, j - 1); }
 
+// Asks for the cell (i, j) to be fetched ahead of its use, for walks down a
+// column of the distance triangle that the processor cannot foresee.
+inline void PrefetchDist(int i, int j) { __builtin_prefetch(&Dist(i, j)); }
+
 // Best-so-far searches replace the best only when beaten by more than this.
 constexpr double kTolerance = 1e-6;
 
@@ -87,6 +97,10 @@ void ForgetMarks();  // the node table was cleared: no path is marked
 void Path(int p, int q);
 int Growtree(int x, int b, int c);
 void UpDist(int x);
+// What UpDist would store for the pairs (x, a) and (x, b) alone: all that
+// later stages read of x's distances when no taxon is left for the second
+// insertion phase.
+void UpDistToPair(int x, int a, int b);
 void CompTree();
 void FormatTree(std::string& dst);
 void FreeTab();

@@ -84,12 +84,19 @@ double TotalAbsoluteLength() {
   return total;
 }
 
-// Path lengths summed in another order may differ in their last bits only.
-// The build goes on with the straightforward sums.
+// Path lengths summed in another order may differ in their last bits only;
+// UpDistToPair must give exactly what UpDist gives. The build goes on with
+// the straightforward sums.
 void CheckedUpDist(int x) {
   UpDist(x);
   std::vector<double> fast;
   for (int k = 1; k <= NbPl; ++k) fast.push_back(Dist(Xt[k].placed, x));
+  for (int k = 1; k <= NbPl; ++k) {
+    const int t = Xt[k].placed;
+    Dist(t, x) = -1;
+    UpDistToPair(x, t, t);
+    EXPECT_EQ(Dist(t, x), fast[k - 1]) << "taxon " << x << " to " << t;
+  }
   reference::UpDist(x);
   const double allowed = 1e-12 * (1 + TotalAbsoluteLength());
   for (int k = 1; k <= NbPl; ++k)
@@ -114,7 +121,7 @@ struct Batch {
 
 // Many small matrices, where ties and odd shapes are frequent, and a few
 // of a few hundred taxa, where the pruning has the most to skip.
-const Batch kBatches[] = {{3, 12, 120}, {13, 40, 60}, {41, 120, 6}, {200, 300, 1}};
+const Batch kBatches[] = {{3, 12, 240}, {13, 40, 120}, {41, 120, 12}, {200, 300, 2}};
 
 void CompareOn(Kind kind, int n, std::uint64_t seed) {
   SCOPED_TRACE(testing::Message() << bench::KindName(kind) << " n=" << n << " seed=" << seed);
