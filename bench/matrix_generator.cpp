@@ -112,7 +112,7 @@ double MatrixGenerator::Noisy(double d, int i, int j) const {
 
 bool MatrixGenerator::Missing(int i, int j) const {
   const int a = std::min(i, j), b = std::max(i, j);
-  if (kind_ == Kind::kRandomMissing) return Uniform(2, a, b) < kMissingShare;
+  if (kind_ == Kind::kRandomMissing || kind_ == Kind::kNearTies) return Uniform(2, a, b) < kMissingShare;
   if (kind_ != Kind::kBlockMissing) return false;
   // Taxa whose draw falls in the first 5% know everybody.
   const double ga = Uniform(3, a, a), gb = Uniform(3, b, b);

@@ -20,7 +20,8 @@ enum class Kind {
   kBlockMissing,   // kTree whose taxa, but for 5%, form 4 groups knowing only their own
   kTies,           // small whole numbers 1 to 3, most of them tied
   kAllEqual,       // every distance 1
-  kNearTies,       // 1 plus 0 to 8 units of 2^-22: sums straddle the 1e-6 tolerance
+  kNearTies,       // 1 plus 0 to 8 units of 2^-22 (sums straddle the 1e-6
+                   // tolerance), 10% missing
   kZeros,          // a tree metric with half its edges of length 0
   kFallback,       // two groups, distance 0 within each: no triple qualifies
   kAsymmetric,     // kTree with independent noise in each triangle

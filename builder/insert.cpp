@@ -136,7 +136,7 @@ void UpDist(int x) {
   }
   // In taxon order, which walks the triangle's rows and columns in order
   // instead of jumping about by placement rank; every leaf but x is placed.
-  constexpr int kAhead = 16;
+  constexpr int kAhead = 48;
   for (int t = 1; t <= NbXt; ++t) {
     if (t + kAhead < x) PrefetchDist(t + kAhead, x);
     if (t != x && tree[t].parent != 0) Dist(t, x) = leafDistance[t];

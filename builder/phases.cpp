@@ -36,7 +36,7 @@ void AppendPair(int a, int b) {
 // taxon's scores depend on its own distances only, so the taxa go in taxon
 // order, which walks the distance triangle in order.
 void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = 24;
   for (std::size_t k = 0; k < unplaced.size(); ++k) {
     if (k + kAhead < unplaced.size()) {
       const int ahead = unplaced[k + kAhead];
