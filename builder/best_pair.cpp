@@ -29,18 +29,16 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A distance of the taxon being placed counts as known from -1e-6 up.
 bool KnownToPlace(double d) { return d >= -kTolerance; }
 
+// The tree is laid out in preorder for the passes below, so that each is a
+// walk along arrays; position 0 is the root, and every subtree fills the
+// positions from its own to its own plus its size.
 class PairBounds {
  public:
   void Compute(int x) {
-    const auto nodes = static_cast<std::size_t>(Nsmax) + 1;
-    depth_.assign(nodes, 0.0);
-    lowestF_.assign(nodes, kInfinity);
-    fromAbove_.assign(nodes, kInfinity);
-    ListTopDown();
+    ListPreorder();
     const double largestDistance = ReadDistancesTo(x);
-    for (auto v = topDown_.rbegin(); v != topDown_.rend(); ++v)
-      for (int c : Children[*v]) lowestF_[*v] = std::min(lowestF_[*v], lowestF_[c]);
-    for (int v : topDown_) PassDown(v);
+    GatherUpward();
+    PassDown();
     margin_ = RoundingMargin(largestDistance);
   }
 
@@ -50,7 +48,8 @@ class PairBounds {
   // Whether some pair (a, b) with both distances to x known may replace
   // `best`.
   bool AnyMayBeat(double best, int a) const {
-    return MayBeat(best, lowestF_[a] + fromAbove_[a]);
+    const int at = position_[a];
+    return MayBeat(best, lowestF_[at] + fromAbove_[at]);
   }
 
   // The taxa b at ranks after `rank`, with d(b, x) known, whose pair (a, b)
@@ -62,11 +61,12 @@ class PairBounds {
   };
   const std::vector<Partner>& Partners(int a, int rank, double best) {
     partners_.clear();
-    const double fa = lowestF_[a];
-    for (int from = a, u = tree[a].parent; u > 0; from = u, u = tree[u].parent) {
+    const int at = position_[a];
+    const double fa = lowestF_[at];
+    for (int from = at, u = parent_[at]; u >= 0; from = u, u = parent_[u]) {
       if (!MayBeat(best, fa + fromAbove_[from])) break;  // nor can any pair above
       const double throughU = 2 * depth_[u];
-      for (int c : Children[u])
+      for (int c = u + 1; c < u + size_[u]; c += size_[c])
         if (c != from) CollectLeaves(c, rank, best, fa, throughU);
     }
     SortByRank();
@@ -79,21 +79,19 @@ class PairBounds {
   bool MayBeat(double best, double floor) const { return best - (floor - margin_) > kTolerance; }
 
  private:
-  // The leaves below `top` (all with their lowest common ancestor with a at
-  // top's parent) whose pair with a may beat `best`, skipping every subtree
-  // that cannot hold one.
+  // The leaves of the subtree at position `top` (all with their lowest
+  // common ancestor with a at top's parent) whose pair with a may beat
+  // `best`, skipping every subtree that cannot hold one.
   void CollectLeaves(int top, int rank, double best, double fa, double throughParent) {
-    stack_.assign(1, top);
-    while (!stack_.empty()) {
-      const int v = stack_.back();
-      stack_.pop_back();
-      const double floor = fa + (throughParent + lowestF_[v]);
-      if (!MayBeat(best, floor)) continue;
-      if (v <= NbXt) {
-        if (rankOf_[v] > rank) partners_.push_back({rankOf_[v], floor});
-      } else {
-        for (int c : Children[v]) stack_.push_back(c);
+    for (int p = top; p < top + size_[top];) {
+      const double floor = fa + (throughParent + lowestF_[p]);
+      if (!MayBeat(best, floor)) {
+        p += size_[p];
+        continue;
       }
+      const int v = node_[p];
+      if (v <= NbXt && rankOf_[v] > rank) partners_.push_back({rankOf_[v], floor});
+      ++p;
     }
   }
 
@@ -113,30 +111,33 @@ class PairBounds {
       if (isPartner_[r]) partners_.push_back({r, floorByRank_[r]});
   }
 
-  // Every node of the tree, each before its children; sets depth_ and the
-  // figures that size the rounding margin.
-  void ListTopDown() {
-    const auto nodes = static_cast<std::size_t>(Nsmax) + 1;
-    topDown_.clear();
-    stack_.assign(1, Nsmax);
+  // The preorder from the root, with each position's parent and depth, and
+  // the figures that size the rounding margin.
+  void ListPreorder() {
+    node_.clear();
+    parent_.clear();
+    depth_.clear();
+    position_.assign(static_cast<std::size_t>(Nsmax) + 1, -1);
     mostEdges_ = 0;
     deepestAbsolute_ = 0;
-    edges_.assign(nodes, 0);
-    absoluteDepth_.assign(nodes, 0.0);
-    while (!stack_.empty()) {
-      const int v = stack_.back();
-      stack_.pop_back();
-      topDown_.push_back(v);
-      mostEdges_ = std::max(mostEdges_, edges_[v]);
-      deepestAbsolute_ = std::max(deepestAbsolute_, absoluteDepth_[v]);
+    pending_.assign(1, {Nsmax, -1, 0.0});
+    std::vector<int> edges;
+    std::vector<double> absoluteDepth;
+    while (!pending_.empty()) {
+      const auto [v, parent, length] = pending_.back();
+      pending_.pop_back();
+      const int at = static_cast<int>(node_.size());
+      position_[v] = at;
+      node_.push_back(v);
+      parent_.push_back(parent);
+      const bool root = parent < 0;
+      depth_.push_back(root ? 0.0 : depth_[parent] + length);
+      edges.push_back(root ? 0 : edges[parent] + 1);
+      absoluteDepth.push_back(root ? 0.0 : absoluteDepth[parent] + std::fabs(length));
+      mostEdges_ = std::max(mostEdges_, edges.back());
+      deepestAbsolute_ = std::max(deepestAbsolute_, absoluteDepth.back());
       const ChildList& children = Children[v];
-      for (int k = 0; k < children.count; ++k) {
-        const int c = children.node[k];
-        depth_[c] = depth_[v] + children.length[k];
-        edges_[c] = edges_[v] + 1;
-        absoluteDepth_[c] = absoluteDepth_[v] + std::fabs(children.length[k]);
-        stack_.push_back(c);
-      }
+      for (int k = 0; k < children.count; ++k) pending_.push_back({children.node[k], at, children.length[k]});
     }
   }
 
@@ -147,6 +148,7 @@ class PairBounds {
     const auto taxa = static_cast<std::size_t>(NbXt) + 1;
     rankOf_.assign(taxa, 0);
     distanceToX_.assign(taxa, 0.0);
+    lowestF_.assign(node_.size(), kInfinity);
     for (int k = 1; k <= NbPl; ++k) rankOf_[Xt[k].placed] = k;
     double largest = 0;
     constexpr int kAhead = 48;
@@ -156,21 +158,44 @@ class PairBounds {
       const double d = Dist(t, x);
       distanceToX_[t] = d;
       if (!KnownToPlace(d)) continue;
-      lowestF_[t] = d - depth_[t];
+      lowestF_[position_[t]] = d - depth_[position_[t]];
       largest = std::max(largest, std::fabs(d));
     }
     return largest;
   }
 
-  // fromAbove_ of each child of v: the smallest f(b) + 2 depth(lca) over
-  // the leaves b outside the child's subtree.
-  void PassDown(int v) {
-    const ChildList& children = Children[v];
-    for (int c : children) {
-      double others = kInfinity;
-      for (int o : children)
-        if (o != c) others = std::min(others, lowestF_[o]);
-      fromAbove_[c] = std::min(fromAbove_[v], 2 * depth_[v] + others);
+  // Subtree sizes and the smallest f of every subtree; for every internal
+  // node, also its two smallest among its children's, and which child has
+  // the smallest.
+  void GatherUpward() {
+    const std::size_t count = node_.size();
+    size_.assign(count, 1);
+    smallestChild_.assign(count, -1);
+    childLowest_.assign(count, kInfinity);
+    childSecond_.assign(count, kInfinity);
+    for (auto p = static_cast<int>(count) - 1; p > 0; --p) {
+      const int q = parent_[p];
+      size_[q] += size_[p];
+      const double f = lowestF_[p];
+      if (f < childLowest_[q] || smallestChild_[q] < 0) {
+        childSecond_[q] = childLowest_[q];
+        childLowest_[q] = f;
+        smallestChild_[q] = p;
+      } else {
+        childSecond_[q] = std::min(childSecond_[q], f);
+      }
+      lowestF_[q] = std::min(lowestF_[q], f);
+    }
+  }
+
+  // fromAbove_ of every position: the smallest f(b) + 2 depth(lca) over
+  // the leaves b outside its subtree.
+  void PassDown() {
+    fromAbove_.assign(node_.size(), kInfinity);
+    for (std::size_t p = 1; p < node_.size(); ++p) {
+      const int q = parent_[p];
+      const double others = smallestChild_[q] == static_cast<int>(p) ? childSecond_[q] : childLowest_[q];
+      fromAbove_[p] = std::min(fromAbove_[q], 2 * depth_[q] + others);
     }
   }
 
@@ -185,9 +210,18 @@ class PairBounds {
     return 32.0 * (mostEdges_ + 4) * DBL_EPSILON * magnitude;
   }
 
-  std::vector<int> topDown_, stack_, edges_, rankOf_;
-  std::vector<double> depth_, absoluteDepth_, lowestF_, fromAbove_, distanceToX_, floorByRank_;
+  // By preorder position.
+  std::vector<int> node_, parent_, size_, smallestChild_;
+  std::vector<double> depth_, lowestF_, fromAbove_, childLowest_, childSecond_;
+  // By node, taxon or rank.
+  std::vector<int> position_, rankOf_;
+  std::vector<double> distanceToX_, floorByRank_;
   std::vector<bool> isPartner_;
+  struct Visit {
+    int node, parentPosition;
+    double length;
+  };
+  std::vector<Visit> pending_;
   std::vector<Partner> partners_;
   int mostEdges_ = 0;
   double deepestAbsolute_ = 0;
