@@ -29,13 +29,12 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A distance of the taxon being placed counts as known from -1e-6 up.
 bool KnownToPlace(double d) { return d >= -kTolerance; }
 
-// The tree is laid out in preorder for the passes below, so that each is a
-// walk along arrays; position 0 is the root, and every subtree fills the
-// positions from its own to its own plus its size.
+// Every pass below walks the tree's preorder (treeOrder) along arrays; the
+// bounds' own tables are indexed by preorder position too.
 class PairBounds {
  public:
   void Compute(int x) {
-    ListPreorder();
+    MeasureDepths();
     const double largestDistance = ReadDistancesTo(x);
     GatherUpward();
     PassDown();
@@ -48,7 +47,7 @@ class PairBounds {
   // Whether some pair (a, b) with both distances to x known may replace
   // `best`.
   bool AnyMayBeat(double best, int a) const {
-    const int at = position_[a];
+    const int at = treeOrder.position(a);
     return MayBeat(best, lowestF_[at] + fromAbove_[at]);
   }
 
@@ -61,12 +60,12 @@ class PairBounds {
   };
   const std::vector<Partner>& Partners(int a, int rank, double best) {
     partners_.clear();
-    const int at = position_[a];
+    const int at = treeOrder.position(a);
     const double fa = lowestF_[at];
-    for (int from = at, u = parent_[at]; u >= 0; from = u, u = parent_[u]) {
+    for (int from = at, u = treeOrder.parent(at); u >= 0; from = u, u = treeOrder.parent(u)) {
       if (!MayBeat(best, fa + fromAbove_[from])) break;  // nor can any pair above
       const double throughU = 2 * depth_[u];
-      for (int c = u + 1; c < u + size_[u]; c += size_[c])
+      for (int c = u + 1; c < u + treeOrder.size(u); c += treeOrder.size(c))
         if (c != from) CollectLeaves(c, rank, best, fa, throughU);
     }
     SortByRank();
@@ -83,13 +82,13 @@ class PairBounds {
   // common ancestor with a at top's parent) whose pair with a may beat
   // `best`, skipping every subtree that cannot hold one.
   void CollectLeaves(int top, int rank, double best, double fa, double throughParent) {
-    for (int p = top; p < top + size_[top];) {
+    for (int p = top; p < top + treeOrder.size(top);) {
       const double floor = fa + (throughParent + lowestF_[p]);
       if (!MayBeat(best, floor)) {
-        p += size_[p];
+        p += treeOrder.size(p);
         continue;
       }
-      const int v = node_[p];
+      const int v = treeOrder.node(p);
       if (v <= NbXt && rankOf_[v] > rank) partners_.push_back({rankOf_[v], floor});
       ++p;
     }
@@ -111,34 +110,22 @@ class PairBounds {
       if (isPartner_[r]) partners_.push_back({r, floorByRank_[r]});
   }
 
-  // The preorder from the root, with each position's parent and depth, and
-  // the figures that size the rounding margin.
-  void ListPreorder() {
-    node_.clear();
-    parent_.clear();
-    depth_.clear();
-    position_.assign(static_cast<std::size_t>(Nsmax) + 1, -1);
-    mostEdges_ = 0;
-    deepestAbsolute_ = 0;
-    pending_.assign(1, {Nsmax, -1, 0.0});
-    std::vector<int> edges;
-    std::vector<double> absoluteDepth;
-    while (!pending_.empty()) {
-      const auto [v, parent, length] = pending_.back();
-      pending_.pop_back();
-      const int at = static_cast<int>(node_.size());
-      position_[v] = at;
-      node_.push_back(v);
-      parent_.push_back(parent);
-      const bool root = parent < 0;
-      depth_.push_back(root ? 0.0 : depth_[parent] + length);
-      edges.push_back(root ? 0 : edges[parent] + 1);
-      absoluteDepth.push_back(root ? 0.0 : absoluteDepth[parent] + std::fabs(length));
-      mostEdges_ = std::max(mostEdges_, edges.back());
-      deepestAbsolute_ = std::max(deepestAbsolute_, absoluteDepth.back());
-      const ChildList& children = Children[v];
-      for (int k = 0; k < children.count; ++k) pending_.push_back({children.node[k], at, children.length[k]});
+  // The depth of every position, and the figures that size the rounding
+  // margin.
+  void MeasureDepths() {
+    const auto count = static_cast<std::size_t>(treeOrder.count());
+    depth_.assign(count, 0.0);
+    edges_.assign(count, 0);
+    absoluteDepth_.assign(count, 0.0);
+    for (std::size_t p = 1; p < count; ++p) {
+      const int q = treeOrder.parent(static_cast<int>(p));
+      const double length = treeOrder.length(static_cast<int>(p));
+      depth_[p] = depth_[q] + length;
+      edges_[p] = edges_[q] + 1;
+      absoluteDepth_[p] = absoluteDepth_[q] + std::fabs(length);
     }
+    mostEdges_ = *std::max_element(edges_.begin(), edges_.end());
+    deepestAbsolute_ = *std::max_element(absoluteDepth_.begin(), absoluteDepth_.end());
   }
 
   // Reads the distances from x to the placed taxa, in taxon order, which
@@ -148,7 +135,7 @@ class PairBounds {
     const auto taxa = static_cast<std::size_t>(NbXt) + 1;
     rankOf_.assign(taxa, 0);
     distanceToX_.assign(taxa, 0.0);
-    lowestF_.assign(node_.size(), kInfinity);
+    lowestF_.assign(static_cast<std::size_t>(treeOrder.count()), kInfinity);
     for (int k = 1; k <= NbPl; ++k) rankOf_[Xt[k].placed] = k;
     double largest = 0;
     constexpr int kAhead = 48;
@@ -158,24 +145,22 @@ class PairBounds {
       const double d = Dist(t, x);
       distanceToX_[t] = d;
       if (!KnownToPlace(d)) continue;
-      lowestF_[position_[t]] = d - depth_[position_[t]];
+      const int at = treeOrder.position(t);
+      lowestF_[at] = d - depth_[at];
       largest = std::max(largest, std::fabs(d));
     }
     return largest;
   }
 
-  // Subtree sizes and the smallest f of every subtree; for every internal
-  // node, also its two smallest among its children's, and which child has
-  // the smallest.
+  // The smallest f of every subtree; for every internal node, also the two
+  // smallest among its children's, and which child has the smallest.
   void GatherUpward() {
-    const std::size_t count = node_.size();
-    size_.assign(count, 1);
+    const auto count = static_cast<std::size_t>(treeOrder.count());
     smallestChild_.assign(count, -1);
     childLowest_.assign(count, kInfinity);
     childSecond_.assign(count, kInfinity);
-    for (auto p = static_cast<int>(count) - 1; p > 0; --p) {
-      const int q = parent_[p];
-      size_[q] += size_[p];
+    for (int p = treeOrder.count() - 1; p > 0; --p) {
+      const int q = treeOrder.parent(p);
       const double f = lowestF_[p];
       if (f < childLowest_[q] || smallestChild_[q] < 0) {
         childSecond_[q] = childLowest_[q];
@@ -191,10 +176,10 @@ class PairBounds {
   // fromAbove_ of every position: the smallest f(b) + 2 depth(lca) over
   // the leaves b outside its subtree.
   void PassDown() {
-    fromAbove_.assign(node_.size(), kInfinity);
-    for (std::size_t p = 1; p < node_.size(); ++p) {
-      const int q = parent_[p];
-      const double others = smallestChild_[q] == static_cast<int>(p) ? childSecond_[q] : childLowest_[q];
+    fromAbove_.assign(static_cast<std::size_t>(treeOrder.count()), kInfinity);
+    for (int p = 1; p < treeOrder.count(); ++p) {
+      const int q = treeOrder.parent(p);
+      const double others = smallestChild_[q] == p ? childSecond_[q] : childLowest_[q];
       fromAbove_[p] = std::min(fromAbove_[q], 2 * depth_[q] + others);
     }
   }
@@ -211,17 +196,12 @@ class PairBounds {
   }
 
   // By preorder position.
-  std::vector<int> node_, parent_, size_, smallestChild_;
-  std::vector<double> depth_, lowestF_, fromAbove_, childLowest_, childSecond_;
-  // By node, taxon or rank.
-  std::vector<int> position_, rankOf_;
+  std::vector<int> edges_, smallestChild_;
+  std::vector<double> depth_, absoluteDepth_, lowestF_, fromAbove_, childLowest_, childSecond_;
+  // By taxon or rank.
+  std::vector<int> rankOf_;
   std::vector<double> distanceToX_, floorByRank_;
   std::vector<bool> isPartner_;
-  struct Visit {
-    int node, parentPosition;
-    double length;
-  };
-  std::vector<Visit> pending_;
   std::vector<Partner> partners_;
   int mostEdges_ = 0;
   double deepestAbsolute_ = 0;

@@ -40,35 +40,9 @@ void ClearMarksAbove(int v) {
   for (; v > 0; v = tree[v].parent) tree[v].mark = 0;
 }
 
-// Hangs w between v and v's parent: the edge split, in the child lists.
-void LinkSplit(int v, int w, int x) {
-  Children[tree[w].parent].Replace(v, w, tree[w].length);
-  Children[w] = ChildList{};
-  Children[w].Add(v, tree[v].length);
-  Children[w].Add(x, tree[x].length);
-}
-
-// Scratch for UpDist: the path length from the new leaf to every leaf.
-std::vector<double> leafDistance;
-std::vector<std::pair<int, double>> pending;
-
-// Records the path length from the new leaf to every leaf below `top`,
-// given the length to `top` itself.
-void MeasureDown(int top, double toTop) {
-  pending.assign(1, {top, toTop});
-  while (!pending.empty()) {
-    const auto [v, toV] = pending.back();
-    pending.pop_back();
-    if (v <= NbXt) leafDistance[v] = toV;
-    const ChildList& children = Children[v];
-    for (int k = 0; k < children.count; ++k)
-      pending.emplace_back(children.node[k], toV + children.length[k]);
-  }
-}
-
-// Scratch for UpDistToPair: the path length from the new leaf up to each
-// of its ancestors, NaN on every other node; and a way down.
-std::vector<double> upToAncestor;
+// Scratch for UpDist: the path length from the new leaf to every node, by
+// position in the preorder, and to its ancestors (NaN off that way).
+std::vector<double> fromNewLeaf, upToAncestor;
 std::vector<int> ancestors, wayDown;
 
 // The path length from the new leaf to leaf t, summed as UpDist sums it: up
@@ -80,6 +54,25 @@ double PathFromNewLeaf(int t) {
   double length = upToAncestor[v];
   for (auto below = wayDown.rbegin(); below != wayDown.rend(); ++below) length += tree[*below].length;
   return length;
+}
+
+// The path lengths from x up to each of its ancestors; every other node,
+// x itself included, stays NaN.
+void MeasureUpFrom(int x) {
+  constexpr double kOffTheWay = std::numeric_limits<double>::quiet_NaN();
+  if (upToAncestor.size() != static_cast<std::size_t>(Nsmax) + 1)
+    upToAncestor.assign(static_cast<std::size_t>(Nsmax) + 1, kOffTheWay);
+  ancestors.clear();
+  double toV = 0;
+  for (int from = x, v = tree[x].parent; v > 0; from = v, v = tree[v].parent) {
+    toV += tree[from].length;
+    upToAncestor[v] = toV;
+    ancestors.push_back(v);
+  }
+}
+
+void ForgetAncestors() {
+  for (int v : ancestors) upToAncestor[v] = std::numeric_limits<double>::quiet_NaN();
 }
 
 }  // namespace
@@ -119,44 +112,34 @@ int Growtree(int x, int b, int c) {
   tree[w].length = v.length - split->fromNode;
   v.parent = w;
   v.length = split->fromNode;
-  LinkSplit(split->node, w, x);
+  treeOrder.Split(split->node, w, x, tree[w].length, v.length, tree[x].length);
   return 1;
 }
 
-// One walk from x up to the root, going down every side branch on the way,
-// sums each path edge by edge from x outward.
+// Sums each path edge by edge from x outward: up from x to every ancestor,
+// then, along the preorder, down from each node's parent.
 void UpDist(int x) {
-  leafDistance.assign(static_cast<std::size_t>(NbXt) + 1, 0.0);
-  double toV = 0;
-  for (int from = x, v = tree[x].parent; v > 0; from = v, v = tree[v].parent) {
-    toV += tree[from].length;
-    const ChildList& children = Children[v];
-    for (int k = 0; k < children.count; ++k)
-      if (children.node[k] != from) MeasureDown(children.node[k], toV + children.length[k]);
+  MeasureUpFrom(x);
+  fromNewLeaf.resize(static_cast<std::size_t>(treeOrder.count()));
+  for (int p = 0; p < treeOrder.count(); ++p) {
+    const double up = upToAncestor[treeOrder.node(p)];
+    fromNewLeaf[p] = std::isnan(up) ? fromNewLeaf[treeOrder.parent(p)] + treeOrder.length(p) : up;
   }
+  ForgetAncestors();
   // In taxon order, which walks the triangle's rows and columns in order
   // instead of jumping about by placement rank; every leaf but x is placed.
   constexpr int kAhead = 48;
   for (int t = 1; t <= NbXt; ++t) {
     if (t + kAhead < x) PrefetchDist(t + kAhead, x);
-    if (t != x && tree[t].parent != 0) Dist(t, x) = leafDistance[t];
+    if (t != x && tree[t].parent != 0) Dist(t, x) = fromNewLeaf[treeOrder.position(t)];
   }
 }
 
 void UpDistToPair(int x, int a, int b) {
-  constexpr double kOffTheWay = std::numeric_limits<double>::quiet_NaN();
-  if (upToAncestor.size() != static_cast<std::size_t>(Nsmax) + 1)
-    upToAncestor.assign(static_cast<std::size_t>(Nsmax) + 1, kOffTheWay);
-  ancestors.clear();
-  double toV = 0;
-  for (int from = x, v = tree[x].parent; v > 0; from = v, v = tree[v].parent) {
-    toV += tree[from].length;
-    upToAncestor[v] = toV;
-    ancestors.push_back(v);
-  }
+  MeasureUpFrom(x);
   Dist(a, x) = PathFromNewLeaf(a);
   Dist(b, x) = PathFromNewLeaf(b);
-  for (int v : ancestors) upToAncestor[v] = kOffTheWay;
+  ForgetAncestors();
 }
 
 }  // namespace tritree

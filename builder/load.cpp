@@ -12,7 +12,7 @@ std::vector<XtRec> Xt;
 std::vector<NodeRec> tree;
 TriangularMatrix Xdst;
 std::vector<std::string> Xmn;
-std::vector<ChildList> Children;
+Preorder treeOrder;
 
 int NbXt = 0;
 int Nsmax = 0;
@@ -30,7 +30,7 @@ int loadXt(TriangularMatrix matrix, const std::vector<std::string>& names, int n
   Xmn.assign(1, std::string());
   Xmn.insert(Xmn.end(), names.begin(), names.begin() + n);
   tree.assign(static_cast<std::size_t>(Nsmax) + 1, NodeRec{});
-  Children.assign(static_cast<std::size_t>(Nsmax) + 1, ChildList{});
+  treeOrder.Clear();
   ForgetMarks();
   Xdst = std::move(matrix);
   Dmax = -1.0;
@@ -63,7 +63,7 @@ void FreeTab() {
   std::vector<std::string>().swap(Xmn);
   std::vector<XtRec>().swap(Xt);
   std::vector<NodeRec>().swap(tree);
-  std::vector<ChildList>().swap(Children);
+  treeOrder = Preorder();
 }
 
 }  // namespace tritree

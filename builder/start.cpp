@@ -104,11 +104,8 @@ void BuildStar(int t1, int t2, int t3) {
   tree[t1].length = (Dist(t1, t2) + Dist(t1, t3) - Dist(t2, t3)) * 0.5;
   tree[t2].length = (Dist(t1, t2) + Dist(t2, t3) - Dist(t1, t3)) * 0.5;
   tree[t3].length = (Dist(t1, t3) + Dist(t2, t3) - Dist(t1, t2)) * 0.5;
-  Children[Nsmax] = ChildList{};
-  for (int t : star) {
-    tree[t].parent = Nsmax;
-    Children[Nsmax].Add(t, tree[t].length);
-  }
+  for (int t : star) tree[t].parent = Nsmax;
+  treeOrder.Start(Nsmax, star, {tree[t1].length, tree[t2].length, tree[t3].length}, Nsmax);
   NbPl = 3;
   Na = 3;
 }

@@ -3,10 +3,10 @@
 // The builder's tables and counters, shared by its stages. One tree is built
 // at a time; every table is 1-based, its entry 0 unused.
 
-#include <array>
 #include <string>
 #include <vector>
 
+#include "preorder.h"
 #include "triangular_matrix.h"
 
 namespace tritree {
@@ -36,34 +36,11 @@ struct NodeRec {
   int mark = 0;
 };
 
-// The children of one node, with copies of their edge lengths: three for
-// the root, two for every other internal node, none for a leaf. Kept up to
-// date by BuildStar and Growtree, so that the tree can be walked downward
-// while it grows (CompTree's child/sibling links exist only once it is
-// finished), reading one record per node.
-struct ChildList {
-  std::array<int, 3> node{};
-  std::array<double, 3> length{};
-  int count = 0;
-
-  const int* begin() const { return node.data(); }
-  const int* end() const { return node.data() + count; }
-  void Add(int v, double edge) {
-    node[static_cast<std::size_t>(count)] = v;
-    length[static_cast<std::size_t>(count)] = edge;
-    ++count;
-  }
-  void Replace(int old, int now, double edge) {
-    for (std::size_t k = 0; k < node.size(); ++k)
-      if (node[k] == old) node[k] = now, length[k] = edge;
-  }
-};
-
 extern std::vector<XtRec> Xt;
 extern std::vector<NodeRec> tree;
 extern TriangularMatrix Xdst;
 extern std::vector<std::string> Xmn;
-extern std::vector<ChildList> Children;  // indexed like tree
+extern Preorder treeOrder;  // the tree in the tree table, laid out for whole-tree passes
 
 extern int NbXt;    // taxa
 extern int Nsmax;   // 2 * NbXt - 2: the root and the highest node number
