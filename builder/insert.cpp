@@ -1,9 +1,7 @@
 // Inserting a leaf: the path between two nodes, the split of the edge that
 // holds the three-point attachment point, and the new leaf's distances.
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,8 +39,10 @@ void ClearMarksAbove(int v) {
 }
 
 // Scratch for UpDist: the path length from the new leaf to every node, by
-// position in the preorder, and to its ancestors (NaN off that way).
+// position in the preorder, and to each of its ancestors, by node number,
+// with a flag on those ancestors.
 std::vector<double> fromNewLeaf, upToAncestor;
+std::vector<char> isAncestor;
 std::vector<int> ancestors, wayDown;
 
 // The path length from the new leaf to leaf t, summed as UpDist sums it: up
@@ -50,29 +50,31 @@ std::vector<int> ancestors, wayDown;
 double PathFromNewLeaf(int t) {
   wayDown.clear();
   int v = t;
-  for (; std::isnan(upToAncestor[v]); v = tree[v].parent) wayDown.push_back(v);
+  for (; !isAncestor[v]; v = tree[v].parent) wayDown.push_back(v);
   double length = upToAncestor[v];
   for (auto below = wayDown.rbegin(); below != wayDown.rend(); ++below) length += tree[*below].length;
   return length;
 }
 
-// The path lengths from x up to each of its ancestors; every other node,
-// x itself included, stays NaN.
+// The path lengths from x up to each of its ancestors, which are flagged.
 void MeasureUpFrom(int x) {
-  constexpr double kOffTheWay = std::numeric_limits<double>::quiet_NaN();
-  if (upToAncestor.size() != static_cast<std::size_t>(Nsmax) + 1)
-    upToAncestor.assign(static_cast<std::size_t>(Nsmax) + 1, kOffTheWay);
+  const auto nodes = static_cast<std::size_t>(Nsmax) + 1;
+  if (isAncestor.size() != nodes) {
+    isAncestor.assign(nodes, 0);
+    upToAncestor.assign(nodes, 0.0);
+  }
   ancestors.clear();
   double toV = 0;
   for (int from = x, v = tree[x].parent; v > 0; from = v, v = tree[v].parent) {
     toV += tree[from].length;
     upToAncestor[v] = toV;
+    isAncestor[v] = 1;
     ancestors.push_back(v);
   }
 }
 
 void ForgetAncestors() {
-  for (int v : ancestors) upToAncestor[v] = std::numeric_limits<double>::quiet_NaN();
+  for (int v : ancestors) isAncestor[v] = 0;
 }
 
 }  // namespace
@@ -122,8 +124,9 @@ void UpDist(int x) {
   MeasureUpFrom(x);
   fromNewLeaf.resize(static_cast<std::size_t>(treeOrder.count()));
   for (int p = 0; p < treeOrder.count(); ++p) {
-    const double up = upToAncestor[treeOrder.node(p)];
-    fromNewLeaf[p] = std::isnan(up) ? fromNewLeaf[treeOrder.parent(p)] + treeOrder.length(p) : up;
+    const int v = treeOrder.node(p);
+    // The root is always an ancestor, so every other node has a parent here.
+    fromNewLeaf[p] = isAncestor[v] ? upToAncestor[v] : fromNewLeaf[treeOrder.parent(p)] + treeOrder.length(p);
   }
   ForgetAncestors();
   // In taxon order, which walks the triangle's rows and columns in order
