@@ -152,7 +152,7 @@ void MatrixGenerator::Row(int i, std::vector<double>& row) const {
       case Kind::kTies: d = 1 + static_cast<int>(3 * Uniform(4, a, b)); break;
       case Kind::kAllEqual: d = 1; break;
       case Kind::kNearTies: d = 1 + static_cast<int>(9 * Uniform(7, a, b)) * 0x1p-22; break;
-      case Kind::kFallback: d = (a < n_ / 2) == (b < n_ / 2) ? 0 : 1 + 9 * Uniform(5, a, b); break;
+      case Kind::kFallback: d = a % 2 == b % 2 ? 0 : 1 + 9 * Uniform(5, a, b); break;
       case Kind::kNonMetric: d = 0.1 + 9.9 * Uniform(6, a, b); break;
       default: d = Noisy(d, i, j);
     }

@@ -23,7 +23,7 @@ enum class Kind {
   kNearTies,       // 1 plus 0 to 8 units of 2^-22 (sums straddle the 1e-6
                    // tolerance), 10% missing
   kZeros,          // a tree metric with half its edges of length 0
-  kFallback,       // two groups, distance 0 within each: no triple qualifies
+  kFallback,       // odd and even taxa, distance 0 within each: no triple qualifies
   kAsymmetric,     // kTree with independent noise in each triangle
   kNonMetric,      // uniform random distances from 0.1 to 10
 };

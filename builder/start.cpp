@@ -44,6 +44,22 @@ void SmallestFromAfter(int i, std::vector<double>& smallest) {
 // some distance is itself infinite (then Dmax is too).
 bool NoTripleCanPass(double floor) { return floor == kInfinity && std::isfinite(Dmax); }
 
+// Whether the Yt taxa split into at most two groups with every distance
+// within a group zero: every triple then holds two taxa of one group, hence
+// a zero distance, and none qualifies. The first group is the taxon at
+// position 1 and those at distance zero from it. Stops at the first pair
+// that breaks the pattern, which on most matrices comes within a few reads;
+// on those it fits, it spares a search in which every pair of the two
+// groups would scan every later taxon.
+bool NoTripleCanQualify() {
+  std::vector<bool> inFirstGroup(static_cast<std::size_t>(NbYt) + 1, true);
+  for (int p = 2; p <= NbYt; ++p) inFirstGroup[p] = Dist(Xt[1].taxon, Xt[p].taxon) == 0;
+  for (int p = 2; p <= NbYt; ++p)
+    for (int q = p + 1; q <= NbYt; ++q)
+      if (inFirstGroup[p] == inFirstGroup[q] && Dist(Xt[p].taxon, Xt[q].taxon) != 0) return false;
+  return true;
+}
+
 }  // namespace
 
 // The triples are visited in lexicographic order of positions, as the plain
@@ -56,6 +72,10 @@ int SelectTriple(int& first, int& second, int& third) {
   if (NbYt <= 2) {
     std::fputs("WARNING: less than 3 sequences in Yt ", stdout);
     return 0;
+  }
+  if (NoTripleCanQualify()) {
+    first = Xt[1].taxon, second = Xt[2].taxon, third = Xt[3].taxon;
+    return 1;
   }
   const std::vector<double> smallestToLater = SmallestToLater();
   std::vector<double> smallestFromI(static_cast<std::size_t>(NbYt) + 1);
