@@ -20,7 +20,7 @@ namespace tritree {
 // so a reader can allocate them as its records arrive instead of trusting a
 // count it has not yet seen backed by data. Indices are 0-based.
 //
-// Rows are laid end to end in chunks of 64 MiB. The builder often reads the
+// Rows are laid end to end in chunks of up to 64 MiB. The builder often reads the
 // distances from one taxon to all others, which is a walk down a column,
 // one row per cell; on Linux the chunks therefore ask for huge pages, so
 // that such a walk does not also miss the address translation cache at
@@ -64,13 +64,17 @@ class TriangularMatrix {
     void operator()(double* chunk) const { std::free(chunk); }
   };
 
+  // Sized for the rows still to come, each one shorter than the last, up to
+  // 64 MiB; whole huge pages when that is more than one.
   void NewChunk(std::size_t leastCells) {
-    const std::size_t wanted = std::max(kChunkBytes, leastCells * sizeof(double));
-    const std::size_t bytes = (wanted + kHugePage - 1) / kHugePage * kHugePage;
-    auto* chunk = static_cast<double*>(std::aligned_alloc(kHugePage, bytes));
+    const std::size_t rowsToCome = leastCells * (leastCells + 1) / 2 * sizeof(double);
+    std::size_t bytes = std::min(kChunkBytes, rowsToCome);
+    if (bytes > kHugePage) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    auto* chunk = static_cast<double*>(bytes > kHugePage ? std::aligned_alloc(kHugePage, bytes)
+                                                         : std::malloc(std::max(bytes, sizeof(double))));
     if (chunk == nullptr) throw std::bad_alloc();
 #if defined(__linux__)
-    madvise(chunk, bytes, MADV_HUGEPAGE);  // only advice: small pages work too
+    if (bytes > kHugePage) madvise(chunk, bytes, MADV_HUGEPAGE);  // only advice
 #endif
     chunks_.emplace_back(chunk);
     next_ = chunk;

@@ -12,13 +12,12 @@ namespace {
 bool KnownToPlace(double d) { return d >= -kTolerance; }
 
 // The path marks of Path, in a table of their own.
-std::vector<int> PathMarks(int p, int q) {
-  std::vector<int> mark(static_cast<std::size_t>(Nsmax) + 1, 0);
+void MarkPath(int p, int q, std::vector<int>& mark) {
+  mark.assign(static_cast<std::size_t>(Nsmax) + 1, 0);
   mark[p] = 1;
   for (int v = tree[p].parent; v > 0; v = tree[v].parent) mark[v] = 1;
   mark[q] = 1;
   for (int v = tree[q].parent; v > 0; v = tree[v].parent) mark[v] += 1;
-  return mark;
 }
 
 int NextYtTaxon() {
@@ -124,9 +123,10 @@ int SelectTriple(int& first, int& second, int& third) {
 }
 
 void UpDist(int x) {
+  std::vector<int> mark;
   for (int k = 1; k <= NbPl; ++k) {
     const int t = Xt[k].placed;
-    const std::vector<int> mark = PathMarks(x, t);
+    MarkPath(x, t, mark);
     double s = 0;
     for (int j = 1; j <= Nsmax; ++j)
       if (mark[j] == 1) s += tree[j].length;
