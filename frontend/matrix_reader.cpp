@@ -59,6 +59,19 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Reads four characters at once; false unless all four are digits. Their
+// value takes a few operations instead of four dependent multiplications.
+bool FourDigits(const char* p, std::uint32_t& value) {
+  std::uint32_t word = 0;  // the first character in the lowest byte
+  for (int k = 3; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(p[k]);
+  // Each byte from '0' to '9' has high nibble 3 and stays below 10 when 6 is added.
+  if (((word & 0xF0F0F0F0U) | (((word + 0x06060606U) & 0xF0F0F0F0U) >> 4)) != 0x33333333U) return false;
+  word -= 0x30303030U;
+  word = word * 10 + (word >> 8);  // bytes 0 and 2: the two pairs, each below 100
+  value = (word & 0xFFU) * 100 + ((word >> 16) & 0xFFU);
+  return true;
+}
+
 // The common form of a distance, [+-]digits[.digits] with at least one and
 // at most 19 digits, converted without the general parser. Digits m with k decimals,
 // m < 2^53 and k <= 22, make m / 10^k a division of two exact doubles, so
@@ -74,6 +87,7 @@ bool ParsePlainDecimal(std::string_view token, float& value) {
   std::uint64_t digits = 0;
   const auto readDigits = [&] {
     const char* const start = p;
+    for (std::uint32_t four; end - p >= 4 && FourDigits(p, four); p += 4) digits = digits * 10000 + four;
     for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
     return p - start;
   };
