@@ -1,6 +1,6 @@
 // Completion: the tree's path lengths replace the missing distances, taken
 // from Xdst, where the insertions leave the path length of every pair of
-// placed taxa.
+// placed taxa that missed its distance.
 
 #include "complete.h"
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "state.h"
 
@@ -27,10 +29,63 @@ std::optional<SplitPoint> WalkUp(int start, double remaining) {
   return SplitPoint{v, remaining};
 }
 
+// The ends of the path that Path marked last. Only the nodes from them up to
+// the root carry marks, so clearing those is as good as clearing every node:
+// splits since then have only added unmarked nodes to the way up.
+int markedFrom = 0, markedTo = 0;
+
+void ClearMarksAbove(int v) {
+  for (; v > 0; v = tree[v].parent) tree[v].mark = 0;
+}
+
+// Scratch for UpDist: the path length from the new leaf to every node, by
+// position in the preorder, and to each of its ancestors, by node number,
+// with a flag on those ancestors.
+std::vector<double> fromNewLeaf, upToAncestor;
+std::vector<char> isAncestor;
+std::vector<int> ancestors, wayDown;
+
+// The path length from the new leaf to leaf t, summed as UpDist sums it: up
+// to their lowest common ancestor, then down edge by edge.
+double PathFromNewLeaf(int t) {
+  wayDown.clear();
+  int v = t;
+  for (; !isAncestor[v]; v = tree[v].parent) wayDown.push_back(v);
+  double length = upToAncestor[v];
+  for (auto below = wayDown.rbegin(); below != wayDown.rend(); ++below) length += tree[*below].length;
+  return length;
+}
+
+// The path lengths from x up to each of its ancestors, which are flagged.
+void MeasureUpFrom(int x) {
+  const auto nodes = static_cast<std::size_t>(Nsmax) + 1;
+  if (isAncestor.size() != nodes) {
+    isAncestor.assign(nodes, 0);
+    upToAncestor.assign(nodes, 0.0);
+  }
+  ancestors.clear();
+  double toV = 0;
+  for (int from = x, v = tree[x].parent; v > 0; from = v, v = tree[v].parent) {
+    toV += tree[from].length;
+    upToAncestor[v] = toV;
+    isAncestor[v] = 1;
+    ancestors.push_back(v);
+  }
+}
+
+void ForgetAncestors() {
+  for (int v : ancestors) isAncestor[v] = 0;
+}
+
 }  // namespace
 
+void ForgetMarks() { markedFrom = markedTo = 0; }
+
 void Path(int p, int q) {
-  for (int j = 1; j <= Nsmax; ++j) tree[j].mark = 0;
+  ClearMarksAbove(markedFrom);
+  ClearMarksAbove(markedTo);
+  markedFrom = p;
+  markedTo = q;
   tree[p].mark = 1;
   for (int v = tree[p].parent; v > 0; v = tree[v].parent) tree[v].mark = 1;
   tree[q].mark = 1;
@@ -59,18 +114,35 @@ int Growtree(int x, int b, int c) {
   tree[w].length = v.length - split->fromNode;
   v.parent = w;
   v.length = split->fromNode;
+  treeOrder.Split(split->node, w, x, tree[w].length, v.length, tree[x].length);
   return 1;
 }
 
+// Sums each path edge by edge from x outward: up from x to every ancestor,
+// then, along the preorder, down from each node's parent.
 void UpDist(int x) {
-  for (int k = 1; k <= NbPl; ++k) {
-    const int t = Xt[k].placed;
-    Path(x, t);
-    double s = 0;
-    for (int j = 1; j <= Nsmax; ++j)
-      if (tree[j].mark == 1) s += tree[j].length;
-    Dist(t, x) = s;
+  MeasureUpFrom(x);
+  fromNewLeaf.resize(static_cast<std::size_t>(treeOrder.count()));
+  for (int p = 0; p < treeOrder.count(); ++p) {
+    const int v = treeOrder.node(p);
+    // The root is always an ancestor, so every other node has a parent here.
+    fromNewLeaf[p] = isAncestor[v] ? upToAncestor[v] : fromNewLeaf[treeOrder.parent(p)] + treeOrder.length(p);
   }
+  ForgetAncestors();
+  // In taxon order, which walks the triangle's rows and columns in order
+  // instead of jumping about by placement rank; every leaf but x is placed.
+  constexpr int kAhead = 48;
+  for (int t = 1; t <= NbXt; ++t) {
+    if (t + kAhead < x) PrefetchDist(t + kAhead, x);
+    if (t != x && tree[t].parent != 0) Dist(t, x) = fromNewLeaf[treeOrder.position(t)];
+  }
+}
+
+void UpDistToPair(int x, int a, int b) {
+  MeasureUpFrom(x);
+  Dist(a, x) = PathFromNewLeaf(a);
+  Dist(b, x) = PathFromNewLeaf(b);
+  ForgetAncestors();
 }
 
 }  // namespace tritree

@@ -12,6 +12,7 @@ std::vector<XtRec> Xt;
 std::vector<NodeRec> tree;
 TriangularMatrix Xdst;
 std::vector<std::string> Xmn;
+Preorder treeOrder;
 
 int NbXt = 0;
 int Nsmax = 0;
@@ -29,6 +30,8 @@ int loadXt(TriangularMatrix matrix, const std::vector<std::string>& names, int n
   Xmn.assign(1, std::string());
   Xmn.insert(Xmn.end(), names.begin(), names.begin() + n);
   tree.assign(static_cast<std::size_t>(Nsmax) + 1, NodeRec{});
+  treeOrder.Clear();
+  ForgetMarks();
   Xdst = std::move(matrix);
   Dmax = -1.0;
   for (int t = 1; t <= n; ++t) {
@@ -60,6 +63,7 @@ void FreeTab() {
   std::vector<std::string>().swap(Xmn);
   std::vector<XtRec>().swap(Xt);
   std::vector<NodeRec>().swap(tree);
+  treeOrder = Preorder();
 }
 
 }  // namespace tritree

@@ -84,7 +84,11 @@ void ChoosePlaceableTaxa() {
     Xt[chosen].taxon = -Xt[chosen].taxon;
     SwapDist(l, chosen);
     const int placed = Xt[l].taxon;
-    for (int m = l + 1; m <= NbXt; ++m) Xt[m].count += Known(-Xt[m].taxon, placed);
+    constexpr int kAhead = 32;
+    for (int m = l + 1; m <= NbXt; ++m) {
+      if (m + kAhead <= NbXt) PrefetchDist(-Xt[m + kAhead].taxon, placed);
+      Xt[m].count += Known(-Xt[m].taxon, placed);
+    }
   }
 }
 

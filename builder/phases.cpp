@@ -2,14 +2,14 @@
 // its best pair of the pair list best; then the other placeable taxa in
 // their order, each on the best of all pairs of placed taxa.
 
+#include <algorithm>
+#include <vector>
+
 #include "smallest.h"
 #include "state.h"
 
 namespace tritree {
 namespace {
-
-// A distance of the taxon being placed counts as known from -1e-6 up.
-bool KnownToPlace(double d) { return d >= -kTolerance; }
 
 void AppendPlaced(int x) {
   ++NbPl;
@@ -32,11 +32,19 @@ void AppendPair(int a, int b) {
   tree[Na].pairB = b;
 }
 
-// Offers the unplaced Yt taxa the two pairs that x has just formed.
-void RescoreAgainstNewPairs(int x, int a, int b) {
-  for (int p = 1; p <= NbYt; ++p) {
-    const int y = Xt[p].taxon;
-    if (tree[y].inTree == 1) continue;
+// Offers the unplaced Yt taxa the two pairs that x has just formed. Each
+// taxon's scores depend on its own distances only, so the taxa go in taxon
+// order, which walks the distance triangle in order.
+void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
+  constexpr std::size_t kAhead = 24;
+  for (std::size_t k = 0; k < unplaced.size(); ++k) {
+    if (k + kAhead < unplaced.size()) {
+      const int ahead = unplaced[k + kAhead];
+      PrefetchDist(ahead, a);
+      PrefetchDist(ahead, x);
+      PrefetchDist(ahead, b);
+    }
+    const int y = unplaced[k];
     XtRec& scores = Xt[y];
     const double c1 = Dist(y, a) + Dist(y, x) - Dist(a, x);
     if (scores.bestCrit - c1 > kTolerance) scores.bestCrit = c1, scores.bestPair = Na - 1;
@@ -45,28 +53,25 @@ void RescoreAgainstNewPairs(int x, int a, int b) {
   }
 }
 
-// The pair of placed taxa, both at a known distance from x, that gives x
-// the smallest insertion criterion; pairs in order of the ranks of their
-// first and then their second taxon.
-Smallest BestPlacedPair(int x) {
-  return SmallestCriterion([x](Smallest& s) {
-    for (int i = 1; i < NbPl; ++i) {
-      const int a = Xt[i].placed;
-      const double dax = Dist(a, x);
-      if (!KnownToPlace(dax)) continue;
-      for (int r = i + 1; r <= NbPl; ++r) {
-        const int b = Xt[r].placed;
-        const double dbx = Dist(b, x);
-        if (!KnownToPlace(dbx)) continue;
-        s.Offer(dax + dbx - Dist(a, b), a, b);
-      }
-    }
-  });
+// The Yt taxa outside the tree, in increasing taxon number.
+std::vector<int> UnplacedYtTaxa() {
+  std::vector<int> unplaced;
+  for (int p = 1; p <= NbYt; ++p)
+    if (tree[Xt[p].taxon].inTree != 1) unplaced.push_back(Xt[p].taxon);
+  std::sort(unplaced.begin(), unplaced.end());
+  return unplaced;
 }
+
+// Whether some taxon outside the Yt set is to be placed. Its pair search
+// reads the distances between any two placed taxa; without it, the Yt phase
+// reads only those of each new taxon to the two of its pair.
+bool SecondPhaseFollows() { return NbYt < NbXt && Xt[NbYt + 1].taxon > 0; }
 
 }  // namespace
 
 int PlaceYtTaxa() {
+  const bool allPairsRead = SecondPhaseFollows();
+  std::vector<int> unplaced = UnplacedYtTaxa();
   while (NbPl < NbYt) {
     const int x = NextYtTaxon();
     const int k = Xt[x].bestPair;
@@ -74,10 +79,15 @@ int PlaceYtTaxa() {
     AppendPair(x, a);
     AppendPair(x, b);
     if (!Growtree(x, a, b)) return 0;
-    UpDist(x);
+    if (allPairsRead) {
+      UpDist(x);
+    } else {
+      UpDistToPair(x, a, b);
+    }
     AppendPlaced(x);
     tree[x].inTree = 1;
-    RescoreAgainstNewPairs(x, a, b);
+    unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));
+    RescoreAgainstNewPairs(unplaced, x, a, b);
   }
   return 1;
 }

@@ -42,4 +42,10 @@ Smallest SmallestCriterion(Scan scan) {
   return best;
 }
 
+// The second insertion phase's choice for taxon x: of the pairs of placed
+// taxa whose distances to x are both known, in order of the ranks of their
+// first and then their second taxon, the one with the smallest insertion
+// criterion.
+Smallest BestPlacedPair(int x);
+
 }  // namespace tritree

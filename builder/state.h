@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "preorder.h"
 #include "triangular_matrix.h"
 
 namespace tritree {
@@ -39,6 +40,7 @@ extern std::vector<XtRec> Xt;
 extern std::vector<NodeRec> tree;
 extern TriangularMatrix Xdst;
 extern std::vector<std::string> Xmn;
+extern Preorder treeOrder;  // the tree in the tree table, laid out for whole-tree passes
 
 extern int NbXt;    // taxa
 extern int Nsmax;   // 2 * NbXt - 2: the root and the highest node number
@@ -52,12 +54,18 @@ extern double Dmax; // largest distance, to within 1e-6; -1 when none is known
 // The distance between taxa i and j (1-based, i != j).
 inline double& Dist(int i, int j) { return Xdst(i - 1, j - 1); }
 
+// Asks for the cell (i, j) to be fetched ahead of its use, for walks down a
+// column of the distance triangle that the processor cannot foresee.
+inline void PrefetchDist(int i, int j) { __builtin_prefetch(&Dist(i, j)); }
+
 // Best-so-far searches replace the best only when beaten by more than this.
 constexpr double kTolerance = 1e-6;
 
 // Every stage from the ordering to the last insertion, on loaded tables;
-// 0 as soon as one fails. Afterwards Xdst holds the path length between
-// any two placed taxa, and Xt[1..NbPl].placed names them.
+// 0 as soon as one fails. Afterwards Xt[1..NbPl].placed names the placed
+// taxa, and Xdst holds the path length between any two of them whose
+// distance was missing (without such a pair, the Yt phase stores only the
+// path lengths it reads).
 int PlaceTaxa();
 
 // The stages, in the order TriangleTree runs them.
@@ -69,9 +77,14 @@ void BuildStar(int first, int second, int third);
 void ScoreStarPairs();
 int PlaceYtTaxa();
 int PlaceOtherTaxa();
+void ForgetMarks();  // the node table was cleared: no path is marked
 void Path(int p, int q);
 int Growtree(int x, int b, int c);
 void UpDist(int x);
+// What UpDist would store for the pairs (x, a) and (x, b) alone: all that
+// later stages read of x's distances when no taxon is left for the second
+// insertion phase.
+void UpDistToPair(int x, int a, int b);
 void CompTree();
 void FormatTree(std::string& dst);
 void FreeTab();

@@ -1,10 +1,13 @@
 #include "matrix_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "token_reader.h"
@@ -82,6 +85,66 @@ int ReadCount(TokenReader& tokens) {
   return static_cast<int>(count);
 }
 
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Reads four characters at once; false unless all four are digits. Their
+// value takes a few operations instead of four dependent multiplications.
+bool FourDigits(const char* p, std::uint32_t& value) {
+  std::uint32_t word = 0;  // the first character in the lowest byte
+  for (int k = 3; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(p[k]);
+  // Each byte from '0' to '9' has high nibble 3 and stays below 10 when 6 is added.
+  if (((word & 0xF0F0F0F0U) | (((word + 0x06060606U) & 0xF0F0F0F0U) >> 4)) != 0x33333333U) return false;
+  word -= 0x30303030U;
+  word = word * 10 + (word >> 8);  // bytes 0 and 2: the two pairs, each below 100
+  value = (word & 0xFFU) * 100 + ((word >> 16) & 0xFFU);
+  return true;
+}
+
+// The common form of a distance, [+-]digits[.digits] with at least one and
+// at most 19 digits, converted without the general parser. Digits m with k decimals,
+// m < 2^53 and k <= 22, make m / 10^k a division of two exact doubles, so
+// the quotient is the correctly rounded double; rounding that to float is
+// then correct too, unless the quotient lies exactly halfway between two
+// floats, where a second rounding could go the wrong way. False for every
+// other token, which the general parser then takes.
+bool ParsePlainDecimal(std::string_view token, float& value) {
+  const char* p = token.data();
+  const char* const end = p + token.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  std::uint64_t digits = 0;
+  const auto readDigits = [&] {
+    const char* const start = p;
+    for (std::uint32_t four; end - p >= 4 && FourDigits(p, four); p += 4) digits = digits * 10000 + four;
+    for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    return p - start;
+  };
+  const auto integerDigits = readDigits();
+  long decimals = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    decimals = readDigits();
+  }
+  // Up to 19 digits cannot overflow 64 bits.
+  const auto count = integerDigits + decimals;
+  if (p != end || count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) || decimals > 22)
+    return false;
+  const double quotient = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  // Double keeps 29 bits more than float; halfway is their top bit alone.
+  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
+  if ((std::bit_cast<std::uint64_t>(quotient) & kDroppedBits) == std::uint64_t{1} << 28) return false;
+  const auto rounded = static_cast<float>(quotient);
+  value = negative ? -rounded : rounded;
+  return true;
+}
+
+// The second entry of each pair arrives in a later record, in the column of
+// the first entry's row. Comparing it at once would visit one stored row
+// per entry; instead the records' earlier entries wait until a batch of
+// records is complete, and are then compared row by stored row, each stored
+// row met once per batch at consecutive places.
 class RecordReader {
  public:
   RecordReader(TokenReader& tokens, Matrix& matrix) : tokens_(tokens), matrix_(matrix) {}
@@ -100,26 +163,61 @@ class RecordReader {
            "; names must be printable");
     }
     matrix_.names.emplace_back(name);
-    later_.clear();
+    if (i == 0) {
+      ReadFirstDistances();
+      return;
+    }
+    const auto width = static_cast<std::size_t>(n);
+    if (batchSize_ == 0) batchStart_ = i;
+    // Grown a record at a time, so that it never outgrows what was read.
+    if (batch_.size() < (static_cast<std::size_t>(batchSize_) + 1) * width)
+      batch_.resize((static_cast<std::size_t>(batchSize_) + 1) * width);
+    float* const earlier = &batch_[static_cast<std::size_t>(batchSize_++) * width];
+    const std::span<double> later = matrix_.distances.NewRow(static_cast<std::size_t>(n - i - 1));
     for (int j = 0; j < n; ++j) {
-      const double value = ReadDistance(i, j);
+      const float value = ReadDistance(i, j);
       if (j < i) {
-        if (!Symmetrize(matrix_.distances(j, i), value)) matrix_.symmetric = false;
+        earlier[j] = value;
       } else if (j > i) {
-        later_.push_back(value);
+        later[static_cast<std::size_t>(j - i - 1)] = value;
       }
     }
-    matrix_.distances.AppendRow(later_);
+    if (batchSize_ == kBatchRecords || i == n - 1) SymmetrizeBatch();
   }
 
  private:
+  static constexpr int kBatchRecords = 64;
+
+  // Averages every pair whose second entry is in the batch.
+  void SymmetrizeBatch() {
+    const auto n = static_cast<std::size_t>(matrix_.n);
+    const int batchEnd = batchStart_ + batchSize_;
+    for (int j = 0; j < batchEnd - 1; ++j) {
+      for (int i = std::max(j + 1, batchStart_); i < batchEnd; ++i) {
+        const double arriving = batch_[static_cast<std::size_t>(i - batchStart_) * n + static_cast<std::size_t>(j)];
+        if (!Symmetrize(matrix_.distances(j, i), arriving)) matrix_.symmetric = false;
+      }
+    }
+    batchSize_ = 0;
+  }
+
+  // The first record has no earlier distances, and its row grows with the
+  // distances read: no memory is sized by the count before a whole record
+  // backs it, since the input may not.
+  void ReadFirstDistances() {
+    std::vector<double> later;
+    ReadDistance(0, 0);
+    for (int j = 1; j < matrix_.n; ++j) later.push_back(ReadDistance(0, j));
+    matrix_.distances.AppendRow(later);
+  }
+
   std::string Place(int i, int j) const {
     return "record " + std::to_string(i + 1) + " of " + std::to_string(matrix_.n) + " (" +
            Shown(matrix_.names.back()) + "), distance " + std::to_string(j + 1) + " of " +
            std::to_string(matrix_.n);
   }
 
-  double ReadDistance(int i, int j) {
+  float ReadDistance(int i, int j) {
     const std::string_view token = tokens_.Next();
     if (token.empty()) {
       Fail("the input ends in record " + std::to_string(i + 1) + " of " +
@@ -135,9 +233,11 @@ class RecordReader {
 
   TokenReader& tokens_;
   Matrix& matrix_;
-  // The record's distances to later taxa. It grows with the distances read,
-  // never by the count alone, which the input may not back with records.
-  std::vector<double> later_;
+  // The batch: its first record, its size, and its records' distances to
+  // earlier taxa, n places for each record.
+  int batchStart_ = 0;
+  int batchSize_ = 0;
+  std::vector<float> batch_;
 };
 
 }  // namespace
@@ -160,6 +260,7 @@ std::string Shown(std::string_view text, std::size_t maxBytes) {
 }
 
 bool ParseDistance(std::string_view token, float& value) {
+  if (ParsePlainDecimal(token, value)) return true;
   const char* const end = token.data() + token.size();
   const auto result = std::from_chars(token.data(), end, value);
   if (result.ec == std::errc() && result.ptr == end) return true;

@@ -36,7 +36,7 @@ bool TokenReader::Refill(std::size_t keepFrom) {
   return true;
 }
 
-std::string_view TokenReader::Next() {
+std::string_view TokenReader::NextAfterRefill() {
   for (;;) {
     while (begin_ < end_ && IsSpace(buffer_[begin_])) ++begin_;
     if (begin_ < end_) break;

@@ -6,6 +6,8 @@
 
 namespace tritree {
 
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Splits a stream into white-space-separated tokens, reading it in large
 // blocks. White space is blank, tab, newline, carriage return, vertical tab
 // and form feed.
@@ -15,9 +17,19 @@ class TokenReader {
 
   // The next token, valid until the next call; empty at the end of the input.
   // A read error throws std::system_error.
-  std::string_view Next();
+  std::string_view Next() {
+    std::size_t start = begin_;
+    while (start < end_ && IsSpace(buffer_[start])) ++start;
+    std::size_t stop = start;
+    while (stop < end_ && !IsSpace(buffer_[stop])) ++stop;
+    if (stop == end_) return NextAfterRefill();  // the token may go on in the next block
+    begin_ = stop;
+    return {buffer_.data() + start, stop - start};
+  }
 
  private:
+  std::string_view NextAfterRefill();
+
   // Reads more input behind what is kept from `keepFrom` on; false at the end.
   bool Refill(std::size_t keepFrom);
 
@@ -27,7 +39,5 @@ class TokenReader {
   std::size_t end_ = 0;    // end of the bytes read
   bool atEnd_ = false;
 };
-
-inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace tritree

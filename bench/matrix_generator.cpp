@@ -1,0 +1,170 @@
+#include "matrix_generator.h"
+
+#include <array>
+
+namespace tritree::bench {
+namespace {
+
+constexpr std::array<std::pair<Kind, std::string_view>, 11> kNames{{
+    {Kind::kExact, "exact"},
+    {Kind::kTree, "tree"},
+    {Kind::kRandomMissing, "missing"},
+    {Kind::kBlockMissing, "blocks"},
+    {Kind::kTies, "ties"},
+    {Kind::kAllEqual, "equal"},
+    {Kind::kNearTies, "neartie"},
+    {Kind::kZeros, "zeros"},
+    {Kind::kFallback, "fallback"},
+    {Kind::kAsymmetric, "asymmetric"},
+    {Kind::kNonMetric, "nonmetric"},
+}};
+
+// splitmix64: a fixed, portable mixing of 64 bits.
+std::uint64_t Mix(std::uint64_t z) {
+  z += 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+double UnitInterval(std::uint64_t bits) { return static_cast<double>(bits >> 11) * 0x1p-53; }
+
+bool TreeBased(Kind kind) {
+  return kind != Kind::kTies && kind != Kind::kAllEqual && kind != Kind::kNearTies &&
+         kind != Kind::kFallback && kind != Kind::kNonMetric;
+}
+
+constexpr int kGroups = 4;
+constexpr double kMissingShare = 0.10;
+constexpr double kNoise = 0.02;
+
+}  // namespace
+
+std::string_view KindName(Kind kind) {
+  for (const auto& [k, name] : kNames)
+    if (k == kind) return name;
+  return "?";
+}
+
+bool KindFromName(std::string_view name, Kind& kind) {
+  for (const auto& [k, known] : kNames) {
+    if (known == name) {
+      kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<Kind> AllKinds() {
+  std::vector<Kind> kinds;
+  for (const auto& entry : kNames) kinds.push_back(entry.first);
+  return kinds;
+}
+
+// Leaves join one at a time, each splitting an edge chosen at random; then
+// every edge gets its length.
+MatrixGenerator::MatrixGenerator(int n, Kind kind, std::uint64_t seed)
+    : n_(n), kind_(kind), seed_(Mix(seed)) {
+  if (!TreeBased(kind) || n < 2) return;
+  const int root = n;
+  parent_.assign(static_cast<std::size_t>(2 * n - 1), -1);
+  parent_[0] = parent_[1] = root;
+  int nextInternal = n + 1;
+  std::uint64_t state = seed_;
+  for (int leaf = 2; leaf < n; ++leaf) {
+    // Every node but the root has an edge; pick one of those made so far.
+    state = Mix(state);
+    const int edges = leaf + (nextInternal - n - 1);
+    int chosen = static_cast<int>(state % static_cast<std::uint64_t>(edges));
+    const int splitNode = chosen < leaf ? chosen : n + 1 + (chosen - leaf);
+    const int w = nextInternal++;
+    parent_[w] = parent_[splitNode];
+    parent_[splitNode] = w;
+    parent_[leaf] = w;
+  }
+  length_.assign(parent_.size(), 0.0);
+  neighbours_.assign(parent_.size(), {});
+  for (std::size_t v = 0; v < parent_.size(); ++v) {
+    if (parent_[v] < 0) continue;
+    state = Mix(state);
+    double length = 0.001 + 0.099 * UnitInterval(state);
+    if (kind == Kind::kExact) length = static_cast<double>(1 + state % 8) / 64;
+    if (kind == Kind::kZeros && (state >> 7) % 2 == 0) length = 0;
+    length_[v] = length;
+    neighbours_[v].push_back(parent_[v]);
+    neighbours_[static_cast<std::size_t>(parent_[v])].push_back(static_cast<int>(v));
+  }
+}
+
+double MatrixGenerator::Uniform(std::uint64_t salt, int i, int j) const {
+  return UnitInterval(Mix(seed_ ^ Mix(salt ^ (static_cast<std::uint64_t>(i) << 32 |
+                                              static_cast<std::uint32_t>(j)))));
+}
+
+double MatrixGenerator::Noisy(double d, int i, int j) const {
+  if (kind_ == Kind::kExact || kind_ == Kind::kZeros) return d;
+  // The asymmetric kind draws each triangle's noise on its own.
+  const int a = kind_ == Kind::kAsymmetric ? i : std::min(i, j);
+  const int b = kind_ == Kind::kAsymmetric ? j : std::max(i, j);
+  return d * (1 + kNoise * (2 * Uniform(1, a, b) - 1));
+}
+
+bool MatrixGenerator::Missing(int i, int j) const {
+  const int a = std::min(i, j), b = std::max(i, j);
+  if (kind_ == Kind::kRandomMissing || kind_ == Kind::kNearTies) return Uniform(2, a, b) < kMissingShare;
+  if (kind_ != Kind::kBlockMissing) return false;
+  // Taxa whose draw falls in the first 5% know everybody.
+  const double ga = Uniform(3, a, a), gb = Uniform(3, b, b);
+  if (ga < 0.05 || gb < 0.05) return false;
+  return static_cast<int>(ga * kGroups) != static_cast<int>(gb * kGroups);
+}
+
+void MatrixGenerator::TreeDistances(int i, std::vector<double>& row) const {
+  std::vector<std::pair<int, int>> stack{{i, -1}};
+  std::vector<double> along(parent_.size(), 0.0);
+  while (!stack.empty()) {
+    const auto [v, from] = stack.back();
+    stack.pop_back();
+    if (v < n_) row[static_cast<std::size_t>(v)] = along[static_cast<std::size_t>(v)];
+    for (int u : neighbours_[static_cast<std::size_t>(v)]) {
+      if (u == from) continue;
+      // The edge between v and u belongs to whichever of them is the child.
+      const int child = parent_[static_cast<std::size_t>(u)] == v ? u : v;
+      along[static_cast<std::size_t>(u)] =
+          along[static_cast<std::size_t>(v)] + length_[static_cast<std::size_t>(child)];
+      stack.emplace_back(u, v);
+    }
+  }
+}
+
+void MatrixGenerator::Row(int i, std::vector<double>& row) const {
+  row.assign(static_cast<std::size_t>(n_), 0.0);
+  if (TreeBased(kind_) && n_ >= 2) TreeDistances(i, row);
+  for (int j = 0; j < n_; ++j) {
+    double& d = row[static_cast<std::size_t>(j)];
+    if (j == i) {
+      d = 0;
+      continue;
+    }
+    const int a = std::min(i, j), b = std::max(i, j);
+    switch (kind_) {
+      case Kind::kTies: d = 1 + static_cast<int>(3 * Uniform(4, a, b)); break;
+      case Kind::kAllEqual: d = 1; break;
+      case Kind::kNearTies: d = 1 + static_cast<int>(9 * Uniform(7, a, b)) * 0x1p-22; break;
+      case Kind::kFallback: d = a % 2 == b % 2 ? 0 : 1 + 9 * Uniform(5, a, b); break;
+      case Kind::kNonMetric: d = 0.1 + 9.9 * Uniform(6, a, b); break;
+      default: d = Noisy(d, i, j);
+    }
+    if (Missing(i, j)) d = -1;
+    d = static_cast<float>(d);
+  }
+}
+
+std::vector<std::vector<double>> MatrixGenerator::Square() const {
+  std::vector<std::vector<double>> square(static_cast<std::size_t>(n_));
+  for (int i = 0; i < n_; ++i) Row(i, square[static_cast<std::size_t>(i)]);
+  return square;
+}
+
+}  // namespace tritree::bench

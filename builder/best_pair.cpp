@@ -1,0 +1,231 @@
+// The second insertion phase's pair search. It offers the pairs in the same
+// order, and with the same comparisons, as a plain double loop over the
+// ranks, but only those pairs that can replace the best so far: a pair that
+// provably cannot is skipped, which leaves a few pairs per taxon instead of
+// one per two placed taxa.
+//
+// The bound: with the tree rooted, the path length between placed taxa a
+// and b is depth(a) + depth(b) - 2 depth(lca(a, b)), so the criterion of the
+// pair is f(a) + f(b) + 2 depth(lca(a, b)), where f(t) = d(t, x) - depth(t).
+// The smallest f in every subtree, found in one pass over the tree, bounds
+// the criteria of whole groups of pairs at once: all pairs of a first taxon
+// a (the loop over b is then skipped), and, within that loop, all pairs
+// whose b lies in one subtree.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "smallest.h"
+#include "state.h"
+
+namespace tritree {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A distance of the taxon being placed counts as known from -1e-6 up.
+bool KnownToPlace(double d) { return d >= -kTolerance; }
+
+// Every pass below walks the tree's preorder (treeOrder) along arrays; the
+// bounds' own tables are indexed by preorder position too.
+class PairBounds {
+ public:
+  void Compute(int x) {
+    MeasureDepths();
+    const double largestDistance = ReadDistancesTo(x);
+    GatherUpward();
+    PassDown();
+    margin_ = RoundingMargin(largestDistance);
+  }
+
+  // d(t, x) for a placed taxon t, as the table holds it.
+  double DistanceToX(int t) const { return distanceToX_[t]; }
+
+  // Whether some pair (a, b) with both distances to x known may replace
+  // `best`.
+  bool AnyMayBeat(double best, int a) const {
+    const int at = treeOrder.position(a);
+    return MayBeat(best, lowestF_[at] + fromAbove_[at]);
+  }
+
+  // The taxa b at ranks after `rank`, with d(b, x) known, whose pair (a, b)
+  // may replace `best`, in increasing rank, each with a floor of its
+  // criterion to test against the best as it falls. a has that rank.
+  struct Partner {
+    int rank;
+    double floor;
+  };
+  const std::vector<Partner>& Partners(int a, int rank, double best) {
+    partners_.clear();
+    const int at = treeOrder.position(a);
+    const double fa = lowestF_[at];
+    for (int from = at, u = treeOrder.parent(at); u >= 0; from = u, u = treeOrder.parent(u)) {
+      if (!MayBeat(best, fa + fromAbove_[from])) break;  // nor can any pair above
+      const double throughU = 2 * depth_[u];
+      for (int c = u + 1; c < u + treeOrder.size(u); c += treeOrder.size(c))
+        if (c != from) CollectLeaves(c, rank, best, fa, throughU);
+    }
+    SortByRank();
+    return partners_;
+  }
+
+  // Whether a criterion bounded below by `floor` less the margin may be
+  // smaller than `best` by more than the tolerance. Written so that an
+  // infinite floor never may, even against an infinite best.
+  bool MayBeat(double best, double floor) const { return best - (floor - margin_) > kTolerance; }
+
+ private:
+  // The leaves of the subtree at position `top` (all with their lowest
+  // common ancestor with a at top's parent) whose pair with a may beat
+  // `best`, skipping every subtree that cannot hold one.
+  void CollectLeaves(int top, int rank, double best, double fa, double throughParent) {
+    for (int p = top; p < top + treeOrder.size(top);) {
+      const double floor = fa + (throughParent + lowestF_[p]);
+      if (!MayBeat(best, floor)) {
+        p += treeOrder.size(p);
+        continue;
+      }
+      const int v = treeOrder.node(p);
+      if (v <= NbXt && rankOf_[v] > rank) partners_.push_back({rankOf_[v], floor});
+      ++p;
+    }
+  }
+
+  // A few partners are sorted; many, as when nothing has been offered yet,
+  // go through a table by rank, in linear time.
+  void SortByRank() {
+    const auto byRank = [](const Partner& p, const Partner& q) { return p.rank < q.rank; };
+    if (partners_.size() < 64) {
+      std::sort(partners_.begin(), partners_.end(), byRank);
+      return;
+    }
+    floorByRank_.assign(static_cast<std::size_t>(NbPl) + 1, kInfinity);
+    isPartner_.assign(static_cast<std::size_t>(NbPl) + 1, false);
+    for (const Partner& p : partners_) floorByRank_[p.rank] = p.floor, isPartner_[p.rank] = true;
+    partners_.clear();
+    for (int r = 1; r <= NbPl; ++r)
+      if (isPartner_[r]) partners_.push_back({r, floorByRank_[r]});
+  }
+
+  // The depth of every position, and the figures that size the rounding
+  // margin.
+  void MeasureDepths() {
+    const auto count = static_cast<std::size_t>(treeOrder.count());
+    depth_.assign(count, 0.0);
+    edges_.assign(count, 0);
+    absoluteDepth_.assign(count, 0.0);
+    for (std::size_t p = 1; p < count; ++p) {
+      const int q = treeOrder.parent(static_cast<int>(p));
+      const double length = treeOrder.length(static_cast<int>(p));
+      depth_[p] = depth_[q] + length;
+      edges_[p] = edges_[q] + 1;
+      absoluteDepth_[p] = absoluteDepth_[q] + std::fabs(length);
+    }
+    mostEdges_ = *std::max_element(edges_.begin(), edges_.end());
+    deepestAbsolute_ = *std::max_element(absoluteDepth_.begin(), absoluteDepth_.end());
+  }
+
+  // Reads the distances from x to the placed taxa, in taxon order, which
+  // walks the triangle in order; sets f on their leaves and the ranks.
+  // Returns the largest known distance's magnitude.
+  double ReadDistancesTo(int x) {
+    const auto taxa = static_cast<std::size_t>(NbXt) + 1;
+    rankOf_.assign(taxa, 0);
+    distanceToX_.assign(taxa, 0.0);
+    lowestF_.assign(static_cast<std::size_t>(treeOrder.count()), kInfinity);
+    for (int k = 1; k <= NbPl; ++k) rankOf_[Xt[k].placed] = k;
+    double largest = 0;
+    constexpr int kAhead = 48;
+    for (int t = 1; t <= NbXt; ++t) {
+      if (t + kAhead < x) PrefetchDist(t + kAhead, x);
+      if (rankOf_[t] == 0) continue;
+      const double d = Dist(t, x);
+      distanceToX_[t] = d;
+      if (!KnownToPlace(d)) continue;
+      const int at = treeOrder.position(t);
+      lowestF_[at] = d - depth_[at];
+      largest = std::max(largest, std::fabs(d));
+    }
+    return largest;
+  }
+
+  // The smallest f of every subtree; for every internal node, also the two
+  // smallest among its children's, and which child has the smallest.
+  void GatherUpward() {
+    const auto count = static_cast<std::size_t>(treeOrder.count());
+    smallestChild_.assign(count, -1);
+    childLowest_.assign(count, kInfinity);
+    childSecond_.assign(count, kInfinity);
+    for (int p = treeOrder.count() - 1; p > 0; --p) {
+      const int q = treeOrder.parent(p);
+      const double f = lowestF_[p];
+      if (f < childLowest_[q] || smallestChild_[q] < 0) {
+        childSecond_[q] = childLowest_[q];
+        childLowest_[q] = f;
+        smallestChild_[q] = p;
+      } else {
+        childSecond_[q] = std::min(childSecond_[q], f);
+      }
+      lowestF_[q] = std::min(lowestF_[q], f);
+    }
+  }
+
+  // fromAbove_ of every position: the smallest f(b) + 2 depth(lca) over
+  // the leaves b outside its subtree.
+  void PassDown() {
+    fromAbove_.assign(static_cast<std::size_t>(treeOrder.count()), kInfinity);
+    for (int p = 1; p < treeOrder.count(); ++p) {
+      const int q = treeOrder.parent(p);
+      const double others = smallestChild_[q] == p ? childSecond_[q] : childLowest_[q];
+      fromAbove_[p] = std::min(fromAbove_[q], 2 * depth_[q] + others);
+    }
+  }
+
+  // The stored distance between two placed taxa is their path length summed
+  // when the later of them was placed, since altered by the rounding of
+  // later splits; depths are sums again, and f, the bounds and the criteria
+  // add a few roundings of their own. Each of these, at most a few per edge
+  // of the longest root path, is below one unit in the last place of the
+  // largest magnitude involved; the margin counts them generously.
+  double RoundingMargin(double largestDistance) const {
+    const double magnitude = 4 * deepestAbsolute_ + largestDistance + std::fabs(Dmax);
+    return 32.0 * (mostEdges_ + 4) * DBL_EPSILON * magnitude;
+  }
+
+  // By preorder position.
+  std::vector<int> edges_, smallestChild_;
+  std::vector<double> depth_, absoluteDepth_, lowestF_, fromAbove_, childLowest_, childSecond_;
+  // By taxon or rank.
+  std::vector<int> rankOf_;
+  std::vector<double> distanceToX_, floorByRank_;
+  std::vector<bool> isPartner_;
+  std::vector<Partner> partners_;
+  int mostEdges_ = 0;
+  double deepestAbsolute_ = 0;
+  double margin_ = 0;
+};
+
+PairBounds bounds;
+
+}  // namespace
+
+Smallest BestPlacedPair(int x) {
+  bounds.Compute(x);
+  return SmallestCriterion([](Smallest& s) {
+    for (int i = 1; i < NbPl; ++i) {
+      const int a = Xt[i].placed;
+      const double dax = bounds.DistanceToX(a);
+      if (!KnownToPlace(dax) || !bounds.AnyMayBeat(s.value, a)) continue;
+      for (const auto& [r, floor] : bounds.Partners(a, i, s.value)) {
+        if (!bounds.MayBeat(s.value, floor)) continue;
+        const int b = Xt[r].placed;
+        s.Offer(dax + bounds.DistanceToX(b) - Dist(a, b), a, b);
+      }
+    }
+  });
+}
+
+}  // namespace tritree
