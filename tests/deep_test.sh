@@ -5,8 +5,7 @@
 # which any walk over the tree that recursed once per level would
 # overflow long before the last level.
 #   deep_test.sh PROGRAM [TAXA]
-# The default size keeps the run to a few seconds while inserting costs
-# O(n^2) per taxon; it can grow when insertion gets cheaper.
+# The input grows as n^2, which sets the default size: a few seconds.
 set -u
 program=$1 taxa=${2:-1000}
 stack_kb=32  # what the program needs to start, twice over
