@@ -16,22 +16,6 @@ void AppendPlaced(int x) {
   Xt[NbPl].placed = x;
 }
 
-int NextYtTaxon() {
-  return SmallestCriterion([](Smallest& s) {
-           for (int p = 1; p <= NbYt; ++p) {
-             const int y = Xt[p].taxon;
-             if (tree[y].inTree != 1) s.Offer(Xt[y].bestCrit, y);
-           }
-         })
-      .first;
-}
-
-void AppendPair(int a, int b) {
-  ++Na;
-  tree[Na].pairA = a;
-  tree[Na].pairB = b;
-}
-
 // Offers the unplaced Yt taxa the two pairs that x has just formed. Each
 // taxon's scores depend on its own distances only, so the taxa go in taxon
 // order, which walks the distance triangle in order.
@@ -68,6 +52,22 @@ std::vector<int> UnplacedYtTaxa() {
 bool SecondPhaseFollows() { return NbYt < NbXt && Xt[NbYt + 1].taxon > 0; }
 
 }  // namespace
+
+int NextYtTaxon() {
+  return SmallestCriterion([](Smallest& s) {
+           for (int p = 1; p <= NbYt; ++p) {
+             const int y = Xt[p].taxon;
+             if (tree[y].inTree != 1) s.Offer(Xt[y].bestCrit, y);
+           }
+         })
+      .first;
+}
+
+void AppendPair(int a, int b) {
+  ++Na;
+  tree[Na].pairA = a;
+  tree[Na].pairB = b;
+}
 
 int PlaceYtTaxa() {
   const bool allPairsRead = SecondPhaseFollows();

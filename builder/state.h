@@ -75,6 +75,10 @@ void SwapDist(int a, int b);
 int SelectTriple(int& first, int& second, int& third);
 void BuildStar(int first, int second, int third);
 void ScoreStarPairs();
+// The unplaced Yt taxon with the smallest best criterion.
+int NextYtTaxon();
+// Adds the pair (a, b) at the end of the pair list.
+void AppendPair(int a, int b);
 int PlaceYtTaxa();
 int PlaceOtherTaxa();
 void ForgetMarks();  // the node table was cleared: no path is marked

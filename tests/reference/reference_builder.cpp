@@ -20,22 +20,6 @@ void MarkPath(int p, int q, std::vector<int>& mark) {
   for (int v = tree[q].parent; v > 0; v = tree[v].parent) mark[v] += 1;
 }
 
-int NextYtTaxon() {
-  return SmallestCriterion([](Smallest& s) {
-           for (int p = 1; p <= NbYt; ++p) {
-             const int y = Xt[p].taxon;
-             if (tree[y].inTree != 1) s.Offer(Xt[y].bestCrit, y);
-           }
-         })
-      .first;
-}
-
-void AppendPair(int a, int b) {
-  ++Na;
-  tree[Na].pairA = a;
-  tree[Na].pairB = b;
-}
-
 void RescoreAgainstNewPairs(int x, int a, int b) {
   for (int p = 1; p <= NbYt; ++p) {
     const int y = Xt[p].taxon;
