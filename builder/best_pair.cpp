@@ -138,17 +138,14 @@ class PairBounds {
     lowestF_.assign(static_cast<std::size_t>(treeOrder.count()), kInfinity);
     for (int k = 1; k <= NbPl; ++k) rankOf_[Xt[k].placed] = k;
     double largest = 0;
-    constexpr int kAhead = 48;
-    for (int t = 1; t <= NbXt; ++t) {
-      if (t + kAhead < x) PrefetchDist(t + kAhead, x);
-      if (rankOf_[t] == 0) continue;
-      const double d = Dist(t, x);
+    ForEachPlaced(x, [&](int t, double& cell) {
+      const double d = cell;
       distanceToX_[t] = d;
-      if (!KnownToPlace(d)) continue;
+      if (!KnownToPlace(d)) return;
       const int at = treeOrder.position(t);
       lowestF_[at] = d - depth_[at];
       largest = std::max(largest, std::fabs(d));
-    }
+    });
     return largest;
   }
 

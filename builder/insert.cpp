@@ -129,13 +129,7 @@ void UpDist(int x) {
     fromNewLeaf[p] = isAncestor[v] ? upToAncestor[v] : fromNewLeaf[treeOrder.parent(p)] + treeOrder.length(p);
   }
   ForgetAncestors();
-  // In taxon order, which walks the triangle's rows and columns in order
-  // instead of jumping about by placement rank; every leaf but x is placed.
-  constexpr int kAhead = 48;
-  for (int t = 1; t <= NbXt; ++t) {
-    if (t + kAhead < x) PrefetchDist(t + kAhead, x);
-    if (t != x && tree[t].parent != 0) Dist(t, x) = fromNewLeaf[treeOrder.position(t)];
-  }
+  ForEachPlaced(x, [](int t, double& cell) { cell = fromNewLeaf[treeOrder.position(t)]; });
 }
 
 void UpDistToPair(int x, int a, int b) {

@@ -13,6 +13,7 @@ std::vector<NodeRec> tree;
 TriangularMatrix Xdst;
 std::vector<std::string> Xmn;
 Preorder treeOrder;
+std::vector<int> placedTaxa;
 
 int NbXt = 0;
 int Nsmax = 0;
@@ -64,6 +65,7 @@ void FreeTab() {
   std::vector<XtRec>().swap(Xt);
   std::vector<NodeRec>().swap(tree);
   treeOrder = Preorder();
+  std::vector<int>().swap(placedTaxa);
 }
 
 }  // namespace tritree

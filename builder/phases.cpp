@@ -11,11 +11,6 @@
 namespace tritree {
 namespace {
 
-void AppendPlaced(int x) {
-  ++NbPl;
-  Xt[NbPl].placed = x;
-}
-
 // Offers the unplaced Yt taxa the two pairs that x has just formed. Each
 // taxon's scores depend on its own distances only, so the taxa go in taxon
 // order, which walks the distance triangle in order.
@@ -67,6 +62,12 @@ void AppendPair(int a, int b) {
   ++Na;
   tree[Na].pairA = a;
   tree[Na].pairB = b;
+}
+
+void AppendPlaced(int x) {
+  ++NbPl;
+  Xt[NbPl].placed = x;
+  placedTaxa.insert(std::lower_bound(placedTaxa.begin(), placedTaxa.end(), x), x);
 }
 
 int PlaceYtTaxa() {

@@ -118,15 +118,16 @@ void BuildStar(int t1, int t2, int t3) {
     tree[k].pairA = pairs[k - 1][0];
     tree[k].pairB = pairs[k - 1][1];
     tree[star[k - 1]].inTree = 1;
-    Xt[k].placed = star[k - 1];
   }
+  NbPl = 0;
+  placedTaxa.clear();
+  for (int t : star) AppendPlaced(t);
   Ns = Nsmax;
   tree[t1].length = (Dist(t1, t2) + Dist(t1, t3) - Dist(t2, t3)) * 0.5;
   tree[t2].length = (Dist(t1, t2) + Dist(t2, t3) - Dist(t1, t3)) * 0.5;
   tree[t3].length = (Dist(t1, t3) + Dist(t2, t3) - Dist(t1, t2)) * 0.5;
   for (int t : star) tree[t].parent = Nsmax;
   treeOrder.Start(Nsmax, star, {tree[t1].length, tree[t2].length, tree[t3].length}, Nsmax);
-  NbPl = 3;
   Na = 3;
 }
 

@@ -41,6 +41,9 @@ extern std::vector<NodeRec> tree;
 extern TriangularMatrix Xdst;
 extern std::vector<std::string> Xmn;
 extern Preorder treeOrder;  // the tree in the tree table, laid out for whole-tree passes
+// The placed taxa in increasing taxon number: passes over the distances from
+// one taxon to every placed taxon walk the triangle in order along it.
+extern std::vector<int> placedTaxa;
 
 extern int NbXt;    // taxa
 extern int Nsmax;   // 2 * NbXt - 2: the root and the highest node number
@@ -57,6 +60,19 @@ inline double& Dist(int i, int j) { return Xdst(i - 1, j - 1); }
 // Asks for the cell (i, j) to be fetched ahead of its use, for walks down a
 // column of the distance triangle that the processor cannot foresee.
 inline void PrefetchDist(int i, int j) { __builtin_prefetch(&Dist(i, j)); }
+
+// Calls visit(t, Dist(t, x)) for every placed taxon t other than x, in
+// taxon order, fetching the cells of the column part ahead.
+template <typename Visit>
+void ForEachPlaced(int x, Visit visit) {
+  constexpr std::size_t kAhead = 32;
+  const std::size_t count = placedTaxa.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count && placedTaxa[k + kAhead] < x) PrefetchDist(placedTaxa[k + kAhead], x);
+    const int t = placedTaxa[k];
+    if (t != x) visit(t, Dist(t, x));
+  }
+}
 
 // Best-so-far searches replace the best only when beaten by more than this.
 constexpr double kTolerance = 1e-6;
@@ -79,6 +95,8 @@ void ScoreStarPairs();
 int NextYtTaxon();
 // Adds the pair (a, b) at the end of the pair list.
 void AppendPair(int a, int b);
+// Gives x the next placement rank.
+void AppendPlaced(int x);
 int PlaceYtTaxa();
 int PlaceOtherTaxa();
 void ForgetMarks();  // the node table was cleared: no path is marked

@@ -34,8 +34,7 @@ void RescoreAgainstNewPairs(int x, int a, int b) {
 int Insert(const Stages& stages, int x, int a, int b) {
   if (!Growtree(x, a, b)) return 0;
   stages.upDist(x);
-  ++NbPl;
-  Xt[NbPl].placed = x;
+  AppendPlaced(x);
   return 1;
 }
 
