@@ -53,7 +53,8 @@ class PairBounds {
 
   // The taxa b at ranks after `rank`, with d(b, x) known, whose pair (a, b)
   // may replace `best`, in increasing rank, each with a floor of its
-  // criterion to test against the best as it falls. a has that rank.
+  // criterion to test against the best as it falls. `rank` is a's own rank
+  // or, when the first partners were offered already, the last of theirs.
   struct Partner {
     int rank;
     double floor;
@@ -207,6 +208,26 @@ class PairBounds {
 
 PairBounds bounds;
 
+// Offers the pairs of a, at rank `rank`, with the next few partners in
+// rank order that have a known distance to x, unpruned; returns the last
+// rank offered. Until something is offered the best is only the starting
+// value, which nearly every pair beats: the bounds would let through nearly
+// every partner, while a few plain offers bring the best down to where they
+// keep out all but a few.
+int OfferFirstPartners(Smallest& s, int a, double dax, int rank) {
+  constexpr int kDirectOffers = 32;
+  int offered = 0;
+  int r = rank;
+  while (r < NbPl && offered < kDirectOffers) {
+    const int b = Xt[++r].placed;
+    const double dbx = bounds.DistanceToX(b);
+    if (!KnownToPlace(dbx)) continue;
+    s.Offer(dax + dbx - Dist(a, b), a, b);
+    ++offered;
+  }
+  return r;
+}
+
 }  // namespace
 
 Smallest BestPlacedPair(int x) {
@@ -216,7 +237,8 @@ Smallest BestPlacedPair(int x) {
       const int a = Xt[i].placed;
       const double dax = bounds.DistanceToX(a);
       if (!KnownToPlace(dax) || !bounds.AnyMayBeat(s.value, a)) continue;
-      for (const auto& [r, floor] : bounds.Partners(a, i, s.value)) {
+      const int offeredUpTo = s.Found() ? i : OfferFirstPartners(s, a, dax, i);
+      for (const auto& [r, floor] : bounds.Partners(a, offeredUpTo, s.value)) {
         if (!bounds.MayBeat(s.value, floor)) continue;
         const int b = Xt[r].placed;
         s.Offer(dax + bounds.DistanceToX(b) - Dist(a, b), a, b);
