@@ -103,15 +103,14 @@ bool FourDigits(const char* p, std::uint32_t& value) {
 }
 
 // The common form of a distance, [+-]digits[.digits] with at least one and
-// at most 19 digits, converted without the general parser. Digits m with k decimals,
-// m < 2^53 and k <= 22, make m / 10^k a division of two exact doubles, so
-// the quotient is the correctly rounded double; rounding that to float is
-// then correct too, unless the quotient lies exactly halfway between two
-// floats, where a second rounding could go the wrong way. False for every
-// other token, which the general parser then takes.
-bool ParsePlainDecimal(std::string_view token, float& value) {
-  const char* p = token.data();
-  const char* const end = p + token.size();
+// at most 19 digits, converted without the general parser, from the start
+// of [p, end). Digits m with k decimals, m < 2^53 and k <= 22, make m / 10^k
+// a division of two exact doubles, so the quotient is the correctly rounded
+// double; rounding that to float is then correct too, unless the quotient
+// lies exactly halfway between two floats, where a second rounding could go
+// the wrong way. Returns the end of the number, or nullptr where the text
+// does not start with that form or needs the general parser.
+const char* ParsePlainDecimal(const char* p, const char* const end, float& value) {
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
   std::uint64_t digits = 0;
@@ -129,15 +128,14 @@ bool ParsePlainDecimal(std::string_view token, float& value) {
   }
   // Up to 19 digits cannot overflow 64 bits.
   const auto count = integerDigits + decimals;
-  if (p != end || count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) || decimals > 22)
-    return false;
+  if (count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) || decimals > 22) return nullptr;
   const double quotient = static_cast<double>(digits) / kExactPowersOfTen[decimals];
   // Double keeps 29 bits more than float; halfway is their top bit alone.
   constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
-  if ((std::bit_cast<std::uint64_t>(quotient) & kDroppedBits) == std::uint64_t{1} << 28) return false;
+  if ((std::bit_cast<std::uint64_t>(quotient) & kDroppedBits) == std::uint64_t{1} << 28) return nullptr;
   const auto rounded = static_cast<float>(quotient);
   value = negative ? -rounded : rounded;
-  return true;
+  return p;
 }
 
 // The second entry of each pair arrives in a later record, in the column of
@@ -193,12 +191,23 @@ class RecordReader {
     const auto n = static_cast<std::size_t>(matrix_.n);
     const int batchEnd = batchStart_ + batchSize_;
     for (int j = 0; j < batchEnd - 1; ++j) {
+      PrefetchStored(j + kRowsAhead, batchEnd);
       for (int i = std::max(j + 1, batchStart_); i < batchEnd; ++i) {
         const double arriving = batch_[static_cast<std::size_t>(i - batchStart_) * n + static_cast<std::size_t>(j)];
         if (!Symmetrize(matrix_.distances(j, i), arriving)) matrix_.symmetric = false;
       }
     }
     batchSize_ = 0;
+  }
+
+  // Stored row j is met once per batch, far from where the last batch met
+  // it; its cells for the batch are fetched a few rows ahead of their use.
+  static constexpr int kRowsAhead = 4;
+  void PrefetchStored(int j, int batchEnd) {
+    if (j >= batchEnd - 1) return;
+    constexpr int kCellsPerLine = 64 / sizeof(double);
+    for (int i = std::max(j + 1, batchStart_); i < batchEnd + kCellsPerLine - 1; i += kCellsPerLine)
+      __builtin_prefetch(&matrix_.distances(j, std::min(i, batchEnd - 1)));
   }
 
   // The first record has no earlier distances, and its row grows with the
@@ -217,14 +226,18 @@ class RecordReader {
            std::to_string(matrix_.n);
   }
 
+  // Most distances take the quick path, parsed where they lie in the read
+  // buffer; the rest, errors among them, go through a token of their own.
   float ReadDistance(int i, int j) {
+    float value;
+    if (tokens_.TryNext([&value](const char* p, const char* end) { return ParsePlainDecimal(p, end, value); }))
+      return value;
     const std::string_view token = tokens_.Next();
     if (token.empty()) {
       Fail("the input ends in record " + std::to_string(i + 1) + " of " +
            std::to_string(matrix_.n) + " (" + Shown(matrix_.names.back()) + ") after " +
            std::to_string(j) + " of its " + std::to_string(matrix_.n) + " distances");
     }
-    float value;
     if (!ParseDistance(token, value)) Fail(Place(i, j) + ": " + Shown(token) + " is not a number");
     if (i != j && value == std::numeric_limits<float>::infinity())
       Fail(Place(i, j) + ": " + Shown(token) + " is an infinite distance");
@@ -260,8 +273,8 @@ std::string Shown(std::string_view text, std::size_t maxBytes) {
 }
 
 bool ParseDistance(std::string_view token, float& value) {
-  if (ParsePlainDecimal(token, value)) return true;
   const char* const end = token.data() + token.size();
+  if (ParsePlainDecimal(token.data(), end, value) == end) return true;
   const auto result = std::from_chars(token.data(), end, value);
   if (result.ec == std::errc() && result.ptr == end) return true;
   // from_chars takes neither a leading '+' nor hexadecimal, and gives no

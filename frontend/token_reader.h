@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,27 @@ class TokenReader {
     return {buffer_.data() + start, stop - start};
   }
 
+  // Offers the next token where it lies in the buffer, without splitting it
+  // off first: parse(from, limit) reads from its start and returns where it
+  // stopped, or nullptr when it declines. The token is taken only when it
+  // stops at white space; otherwise nothing is taken and the result is
+  // false, for Next to split the token off as usual.
+  template <class Parse>
+  bool TryNext(Parse parse) {
+    if (end_ - begin_ < kLookahead && !atEnd_) Refill(begin_);
+    std::size_t start = begin_;
+    while (start < end_ && IsSpace(buffer_[start])) ++start;
+    const char* const stop = parse(buffer_.data() + start, buffer_.data() + end_);
+    if (stop == nullptr || stop == buffer_.data() + end_ || !IsSpace(*stop)) return false;
+    begin_ = static_cast<std::size_t>(stop - buffer_.data());
+    return true;
+  }
+
  private:
+  // TryNext keeps at least this much ahead in the buffer, so that a short
+  // token is rarely cut by the end of what was read.
+  static constexpr std::size_t kLookahead = 128;
+
   std::string_view NextAfterRefill();
 
   // Reads more input behind what is kept from `keepFrom` on; false at the end.
