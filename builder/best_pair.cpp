@@ -90,7 +90,7 @@ class PairBounds {
         continue;
       }
       const int v = treeOrder.node(p);
-      if (v <= NbXt && rankOf_[v] > rank) partners_.push_back({rankOf_[v], floor});
+      if (v <= NbXt && placementRank[v] > rank) partners_.push_back({placementRank[v], floor});
       ++p;
     }
   }
@@ -112,32 +112,35 @@ class PairBounds {
   }
 
   // The depth of every position, and the figures that size the rounding
-  // margin.
+  // margin; no f anywhere yet.
   void MeasureDepths() {
     const auto count = static_cast<std::size_t>(treeOrder.count());
-    depth_.assign(count, 0.0);
-    edges_.assign(count, 0);
-    absoluteDepth_.assign(count, 0.0);
+    depth_.resize(count);
+    edges_.resize(count);
+    absoluteDepth_.resize(count);
+    lowestF_.resize(count);
+    depth_[0] = absoluteDepth_[0] = 0.0;
+    edges_[0] = 0;
+    lowestF_[0] = kInfinity;
+    mostEdges_ = 0;
+    deepestAbsolute_ = 0.0;
     for (std::size_t p = 1; p < count; ++p) {
       const int q = treeOrder.parent(static_cast<int>(p));
       const double length = treeOrder.length(static_cast<int>(p));
       depth_[p] = depth_[q] + length;
       edges_[p] = edges_[q] + 1;
       absoluteDepth_[p] = absoluteDepth_[q] + std::fabs(length);
+      lowestF_[p] = kInfinity;
+      mostEdges_ = std::max(mostEdges_, edges_[p]);
+      deepestAbsolute_ = std::max(deepestAbsolute_, absoluteDepth_[p]);
     }
-    mostEdges_ = *std::max_element(edges_.begin(), edges_.end());
-    deepestAbsolute_ = *std::max_element(absoluteDepth_.begin(), absoluteDepth_.end());
   }
 
   // Reads the distances from x to the placed taxa, in taxon order, which
-  // walks the triangle in order; sets f on their leaves and the ranks.
-  // Returns the largest known distance's magnitude.
+  // walks the triangle in order, and sets f on their leaves. Returns the
+  // largest known distance's magnitude.
   double ReadDistancesTo(int x) {
-    const auto taxa = static_cast<std::size_t>(NbXt) + 1;
-    rankOf_.assign(taxa, 0);
-    distanceToX_.assign(taxa, 0.0);
-    lowestF_.assign(static_cast<std::size_t>(treeOrder.count()), kInfinity);
-    for (int k = 1; k <= NbPl; ++k) rankOf_[Xt[k].placed] = k;
+    distanceToX_.resize(static_cast<std::size_t>(NbXt) + 1);
     double largest = 0;
     ForEachPlaced(x, [&](int t, double& cell) {
       const double d = cell;
@@ -150,35 +153,32 @@ class PairBounds {
     return largest;
   }
 
-  // The smallest f of every subtree; for every internal node, also the two
-  // smallest among its children's, and which child has the smallest.
+  // The smallest f of every subtree.
   void GatherUpward() {
-    const auto count = static_cast<std::size_t>(treeOrder.count());
-    smallestChild_.assign(count, -1);
-    childLowest_.assign(count, kInfinity);
-    childSecond_.assign(count, kInfinity);
     for (int p = treeOrder.count() - 1; p > 0; --p) {
       const int q = treeOrder.parent(p);
-      const double f = lowestF_[p];
-      if (f < childLowest_[q] || smallestChild_[q] < 0) {
-        childSecond_[q] = childLowest_[q];
-        childLowest_[q] = f;
-        smallestChild_[q] = p;
-      } else {
-        childSecond_[q] = std::min(childSecond_[q], f);
-      }
-      lowestF_[q] = std::min(lowestF_[q], f);
+      lowestF_[q] = std::min(lowestF_[q], lowestF_[p]);
     }
   }
 
   // fromAbove_ of every position: the smallest f(b) + 2 depth(lca) over
-  // the leaves b outside its subtree.
+  // the leaves b outside its subtree. Each child of q takes q's and the
+  // smallest f among its siblings' subtrees.
   void PassDown() {
-    fromAbove_.assign(static_cast<std::size_t>(treeOrder.count()), kInfinity);
-    for (int p = 1; p < treeOrder.count(); ++p) {
-      const int q = treeOrder.parent(p);
-      const double others = smallestChild_[q] == p ? childSecond_[q] : childLowest_[q];
-      fromAbove_[p] = std::min(fromAbove_[q], 2 * depth_[q] + others);
+    fromAbove_.resize(static_cast<std::size_t>(treeOrder.count()));
+    fromAbove_[0] = kInfinity;
+    for (int q = 0; q < treeOrder.count(); ++q) {
+      const int end = q + treeOrder.size(q);
+      if (end == q + 1) continue;  // a leaf
+      int children[3];  // the root has three, every other inner node two
+      int k = 0;
+      for (int c = q + 1; c < end; c += treeOrder.size(c)) children[k++] = c;
+      for (int a = 0; a < k; ++a) {
+        double siblings = kInfinity;
+        for (int b = 0; b < k; ++b)
+          if (b != a) siblings = std::min(siblings, lowestF_[children[b]]);
+        fromAbove_[children[a]] = std::min(fromAbove_[q], 2 * depth_[q] + siblings);
+      }
     }
   }
 
@@ -194,10 +194,9 @@ class PairBounds {
   }
 
   // By preorder position.
-  std::vector<int> edges_, smallestChild_;
-  std::vector<double> depth_, absoluteDepth_, lowestF_, fromAbove_, childLowest_, childSecond_;
+  std::vector<int> edges_;
+  std::vector<double> depth_, absoluteDepth_, lowestF_, fromAbove_;
   // By taxon or rank.
-  std::vector<int> rankOf_;
   std::vector<double> distanceToX_, floorByRank_;
   std::vector<bool> isPartner_;
   std::vector<Partner> partners_;

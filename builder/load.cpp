@@ -14,6 +14,7 @@ TriangularMatrix Xdst;
 std::vector<std::string> Xmn;
 Preorder treeOrder;
 std::vector<int> placedTaxa;
+std::vector<int> placementRank;
 
 int NbXt = 0;
 int Nsmax = 0;
@@ -66,6 +67,7 @@ void FreeTab() {
   std::vector<NodeRec>().swap(tree);
   treeOrder = Preorder();
   std::vector<int>().swap(placedTaxa);
+  std::vector<int>().swap(placementRank);
 }
 
 }  // namespace tritree

@@ -67,6 +67,7 @@ void AppendPair(int a, int b) {
 void AppendPlaced(int x) {
   ++NbPl;
   Xt[NbPl].placed = x;
+  placementRank[x] = NbPl;
   placedTaxa.insert(std::lower_bound(placedTaxa.begin(), placedTaxa.end(), x), x);
 }
 

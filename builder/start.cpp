@@ -121,6 +121,7 @@ void BuildStar(int t1, int t2, int t3) {
   }
   NbPl = 0;
   placedTaxa.clear();
+  placementRank.assign(static_cast<std::size_t>(NbXt) + 1, 0);
   for (int t : star) AppendPlaced(t);
   Ns = Nsmax;
   tree[t1].length = (Dist(t1, t2) + Dist(t1, t3) - Dist(t2, t3)) * 0.5;

@@ -44,6 +44,8 @@ extern Preorder treeOrder;  // the tree in the tree table, laid out for whole-tr
 // The placed taxa in increasing taxon number: passes over the distances from
 // one taxon to every placed taxon walk the triangle in order along it.
 extern std::vector<int> placedTaxa;
+// By taxon: its rank k in Xt[k].placed, 0 while unplaced.
+extern std::vector<int> placementRank;
 
 extern int NbXt;    // taxa
 extern int Nsmax;   // 2 * NbXt - 2: the root and the highest node number
