@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "known_pairs.h"
 #include "square.h"
 #include "state.h"
 #include "triangle_tree.h"
@@ -92,6 +93,25 @@ TEST_F(Builder, LoadingRefusesADistanceThatIsNotANumber) {
   EXPECT_EQ(Load(square), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "EXIT: Error, the distance matrix is not symetrical!\n");
+}
+
+// 150 taxa: rows of bits that span three words, the last one partly, and
+// columns gathered from three groups of 64 rows.
+TEST_F(Builder, KnownPairsAgreeWithTheTriangle) {
+  constexpr int kTaxa = 150;
+  std::vector<std::pair<int, int>> missing;
+  for (int a = 1; a <= kTaxa; ++a)
+    for (int b = a + 1; b <= kTaxa; ++b)
+      if ((a * 31 + b * 17) % 7 == 0 || b == 64 || a == 65) missing.emplace_back(a, b);
+  ASSERT_EQ(Load(Uniform(kTaxa, 1, missing)), 1);
+  KnownPairs known;
+  known.Build();
+  for (int a = 1; a <= kTaxa; ++a) {
+    for (int b = 1; b <= kTaxa; ++b) {
+      if (a == b) continue;
+      ASSERT_EQ(known.Known(a, b), Dist(a, b) >= 0) << a << ", " << b;
+    }
+  }
 }
 
 struct OrderingCase {
