@@ -191,23 +191,12 @@ class RecordReader {
     const auto n = static_cast<std::size_t>(matrix_.n);
     const int batchEnd = batchStart_ + batchSize_;
     for (int j = 0; j < batchEnd - 1; ++j) {
-      PrefetchStored(j + kRowsAhead, batchEnd);
       for (int i = std::max(j + 1, batchStart_); i < batchEnd; ++i) {
         const double arriving = batch_[static_cast<std::size_t>(i - batchStart_) * n + static_cast<std::size_t>(j)];
         if (!Symmetrize(matrix_.distances(j, i), arriving)) matrix_.symmetric = false;
       }
     }
     batchSize_ = 0;
-  }
-
-  // Stored row j is met once per batch, far from where the last batch met
-  // it; its cells for the batch are fetched a few rows ahead of their use.
-  static constexpr int kRowsAhead = 4;
-  void PrefetchStored(int j, int batchEnd) {
-    if (j >= batchEnd - 1) return;
-    constexpr int kCellsPerLine = 64 / sizeof(double);
-    for (int i = std::max(j + 1, batchStart_); i < batchEnd + kCellsPerLine - 1; i += kCellsPerLine)
-      __builtin_prefetch(&matrix_.distances(j, std::min(i, batchEnd - 1)));
   }
 
   // The first record has no earlier distances, and its row grows with the
