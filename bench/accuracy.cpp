@@ -123,7 +123,7 @@ std::string Quoted(const std::filesystem::path& path) {
 // keep missing distances, and neighbor joining needs every distance.
 std::string OnlyPlaced(const std::string& completed, const tritree::Tree& placed) {
   std::set<std::string> keep;
-  for (int leaf : placed.leaves) keep.insert(placed.nodes[static_cast<std::size_t>(leaf)].name);
+  for (int leaf : placed.leaves()) keep.insert(placed.node(leaf).name);
   std::istringstream in(completed);
   std::size_t n = 0;
   in >> n;
@@ -202,7 +202,7 @@ class Bench {
         PrintedTree(Run(std::string(TRITREE_PROGRAM) + " " + Quoted(input)));
     if (!triangle) return;  // no tree at all: counted in neither column
     scores.triangle.push_back(tritree::RobinsonFoulds(*triangle, truth).Normalised());
-    scores.unplaced.push_back(1.0 - static_cast<double>(triangle->leaves.size()) / taxa_);
+    scores.unplaced.push_back(1.0 - static_cast<double>(triangle->leaves().size()) / taxa_);
     if (!withQuicktree_) return;
 
     const std::filesystem::path completed = work_ / "completed.txt";

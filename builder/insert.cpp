@@ -1,141 +1,126 @@
 // Inserting a leaf: the path between two nodes, the split of the edge that
 // holds the three-point attachment point, and the new leaf's distances.
 
-#include <cstdio>
-#include <optional>
-#include <utility>
-#include <vector>
-
-#include "state.h"
+#include "triangle_build.h"
 
 namespace tritree {
-namespace {
 
-struct SplitPoint {
+struct TriangleBuild::SplitPoint {
   int node;         // the edge from this node to its parent holds the point
   double fromNode;  // distance from that node up to the point
 };
 
 // Walks up from `start` along the marked path while the remaining distance
-// exceeds the current edge by more than the tolerance. Empty when the walk
+// exceeds the current edge by more than the tolerance. False when the walk
 // leaves the path, past the common ancestor.
-std::optional<SplitPoint> WalkUp(int start, double remaining) {
+bool TriangleBuild::WalkUp(int start, double remaining, SplitPoint& split) const {
   int v = start;
-  while (remaining - tree[v].length > kTolerance) {
-    remaining -= tree[v].length;
-    v = tree[v].parent;
-    if (tree[v].mark != 1) return std::nullopt;
+  while (remaining - nodes[v].length > kTolerance) {
+    remaining -= nodes[v].length;
+    v = nodes[v].parent;
+    if (pathMark[v] != 1) return false;
   }
-  return SplitPoint{v, remaining};
+  split = {v, remaining};
+  return true;
 }
 
-// The ends of the path that Path marked last. Only the nodes from them up to
-// the root carry marks, so clearing those is as good as clearing every node:
-// splits since then have only added unmarked nodes to the way up.
-int markedFrom = 0, markedTo = 0;
-
-void ClearMarksAbove(int v) {
-  for (; v > 0; v = tree[v].parent) tree[v].mark = 0;
+// Only the nodes from the ends of the path marked last up to the root carry
+// marks, so clearing those is as good as clearing every node: splits since
+// then have only added unmarked nodes to the way up.
+void TriangleBuild::ClearMarksAbove(int v) {
+  for (; v > 0; v = nodes[v].parent) pathMark[v] = 0;
 }
 
-// Scratch for UpDist: the path length from the new leaf to every node, by
-// position in the preorder, and to each of its ancestors, by node number,
-// with a flag on those ancestors.
-std::vector<double> fromNewLeaf, upToAncestor;
-std::vector<char> isAncestor;
-std::vector<int> ancestors, wayDown;
-
-// The path length from the new leaf to leaf t, summed as UpDist sums it: up
-// to their lowest common ancestor, then down edge by edge.
-double PathFromNewLeaf(int t) {
-  wayDown.clear();
-  int v = t;
-  for (; !isAncestor[v]; v = tree[v].parent) wayDown.push_back(v);
-  double length = upToAncestor[v];
-  for (auto below = wayDown.rbegin(); below != wayDown.rend(); ++below) length += tree[*below].length;
-  return length;
+void TriangleBuild::MarkPath(int p, int q) {
+  ClearMarksAbove(path_.markedFrom);
+  ClearMarksAbove(path_.markedTo);
+  path_.markedFrom = p;
+  path_.markedTo = q;
+  pathMark[p] = 1;
+  for (int v = nodes[p].parent; v > 0; v = nodes[v].parent) pathMark[v] = 1;
+  pathMark[q] = 1;
+  for (int v = nodes[q].parent; v > 0; v = nodes[v].parent) pathMark[v] += 1;
 }
 
-// The path lengths from x up to each of its ancestors, which are flagged.
-void MeasureUpFrom(int x) {
-  const auto nodes = static_cast<std::size_t>(Nsmax) + 1;
-  if (isAncestor.size() != nodes) {
-    isAncestor.assign(nodes, 0);
-    upToAncestor.assign(nodes, 0.0);
-  }
-  ancestors.clear();
-  double toV = 0;
-  for (int from = x, v = tree[x].parent; v > 0; from = v, v = tree[v].parent) {
-    toV += tree[from].length;
-    upToAncestor[v] = toV;
-    isAncestor[v] = 1;
-    ancestors.push_back(v);
-  }
-}
-
-void ForgetAncestors() {
-  for (int v : ancestors) isAncestor[v] = 0;
-}
-
-}  // namespace
-
-void ForgetMarks() { markedFrom = markedTo = 0; }
-
-void Path(int p, int q) {
-  ClearMarksAbove(markedFrom);
-  ClearMarksAbove(markedTo);
-  markedFrom = p;
-  markedTo = q;
-  tree[p].mark = 1;
-  for (int v = tree[p].parent; v > 0; v = tree[v].parent) tree[v].mark = 1;
-  tree[q].mark = 1;
-  for (int v = tree[q].parent; v > 0; v = tree[v].parent) tree[v].mark += 1;
-}
-
-int Growtree(int x, int b, int c) {
-  const int w = --Ns;
-  tree[x].parent = w;
-  const double dxb = Dist(x, b), dxc = Dist(x, c), dbc = Dist(b, c);
+bool TriangleBuild::InsertLeaf(int x, int b, int c) {
+  const int w = --lastInnerNode;
+  nodes[x].parent = w;
+  const double dxb = distance(x, b), dxc = distance(x, c), dbc = distance(b, c);
   const double leaf = (dxb + dxc - dbc) / 2;
-  tree[x].length = leaf < 0 ? 0.0 : leaf;
+  nodes[x].length = leaf < 0 ? 0.0 : leaf;
   double db = (dxb + dbc - dxc) / 2;
   double dc = (dbc + dxc - dxb) / 2;
   if (db < 0) db = 0, dc = dbc;
   if (dc < 0) dc = 0, db = dbc;
-  Path(b, c);
-  std::optional<SplitPoint> split = WalkUp(b, db);
-  if (!split) split = WalkUp(c, dc);
-  if (!split) {
-    std::fputs("ERROR 100 !! \n", stderr);
-    return 0;
+  MarkPath(b, c);
+  SplitPoint split;
+  if (!WalkUp(b, db, split) && !WalkUp(c, dc, split)) {
+    Fail(Failure::kNoEdgeFound, Message::Stream::kError, "ERROR 100 !! \n");
+    return false;
   }
-  NodeRec& v = tree[split->node];
-  tree[w].parent = v.parent;
-  tree[w].length = v.length - split->fromNode;
+  Node& v = nodes[split.node];
+  nodes[w].parent = v.parent;
+  nodes[w].length = v.length - split.fromNode;
   v.parent = w;
-  v.length = split->fromNode;
-  treeOrder.Split(split->node, w, x, tree[w].length, v.length, tree[x].length);
-  return 1;
+  v.length = split.fromNode;
+  preorder.Split(split.node, w, x, nodes[w].length, v.length, nodes[x].length);
+  return true;
+}
+
+// The path length from the new leaf to leaf t, summed as
+// StorePathLengthsFrom sums it: up to their lowest common ancestor, then
+// down edge by edge.
+double TriangleBuild::PathFromNewLeaf(int t) {
+  path_.wayDown.clear();
+  int v = t;
+  for (; !path_.isAncestor[v]; v = nodes[v].parent) path_.wayDown.push_back(v);
+  double length = path_.upToAncestor[v];
+  for (auto below = path_.wayDown.rbegin(); below != path_.wayDown.rend(); ++below)
+    length += nodes[*below].length;
+  return length;
+}
+
+// The path lengths from x up to each of its ancestors, which are flagged.
+void TriangleBuild::MeasureUpFrom(int x) {
+  const auto nodeCount = static_cast<std::size_t>(rootNode) + 1;
+  if (path_.isAncestor.size() != nodeCount) {
+    path_.isAncestor.assign(nodeCount, 0);
+    path_.upToAncestor.assign(nodeCount, 0.0);
+  }
+  path_.ancestors.clear();
+  double toV = 0;
+  for (int from = x, v = nodes[x].parent; v > 0; from = v, v = nodes[v].parent) {
+    toV += nodes[from].length;
+    path_.upToAncestor[v] = toV;
+    path_.isAncestor[v] = 1;
+    path_.ancestors.push_back(v);
+  }
+}
+
+void TriangleBuild::ForgetAncestors() {
+  for (int v : path_.ancestors) path_.isAncestor[v] = 0;
 }
 
 // Sums each path edge by edge from x outward: up from x to every ancestor,
 // then, along the preorder, down from each node's parent.
-void UpDist(int x) {
+void TriangleBuild::StorePathLengthsFrom(int x) {
   MeasureUpFrom(x);
-  fromNewLeaf.resize(static_cast<std::size_t>(treeOrder.count()));
-  for (int p = 0; p < treeOrder.count(); ++p) {
-    const int v = treeOrder.node(p);
+  std::vector<double>& fromNewLeaf = path_.fromNewLeaf;
+  fromNewLeaf.resize(static_cast<std::size_t>(preorder.count()));
+  for (int p = 0; p < preorder.count(); ++p) {
+    const int v = preorder.node(p);
     // The root is always an ancestor, so every other node has a parent here.
-    fromNewLeaf[p] = isAncestor[v] ? upToAncestor[v] : fromNewLeaf[treeOrder.parent(p)] + treeOrder.length(p);
+    fromNewLeaf[p] = path_.isAncestor[v] ? path_.upToAncestor[v]
+                                         : fromNewLeaf[preorder.parent(p)] + preorder.length(p);
   }
   ForgetAncestors();
-  ForEachPlaced(x, [](int t, double& cell) { cell = fromNewLeaf[treeOrder.position(t)]; });
+  ForEachPlaced(x, [this](int t, double& cell) { cell = path_.fromNewLeaf[preorder.position(t)]; });
 }
 
-void UpDistToPair(int x, int a, int b) {
+void TriangleBuild::StorePathLengthsToPair(int x, int a, int b) {
   MeasureUpFrom(x);
-  Dist(a, x) = PathFromNewLeaf(a);
-  Dist(b, x) = PathFromNewLeaf(b);
+  distance(a, x) = PathFromNewLeaf(a);
+  distance(b, x) = PathFromNewLeaf(b);
   ForgetAncestors();
 }
 

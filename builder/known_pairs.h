@@ -5,30 +5,31 @@
 #include <cstdint>
 #include <vector>
 
-#include "state.h"
+#include "tritree/triangular_matrix.h"
 
 namespace tritree {
 
-// Which distances are known, one bit per ordered pair of taxa: the ordering
-// asks, for one taxon after another, about its distances to many others,
-// which in the triangle would be a walk down a column with a cache miss per
-// distance. A row of bits per taxon keeps each such question within one
-// short row; the n² bits take a thirty-second of the triangle's memory and
-// live only while the ordering runs.
+// Which distances are known, one bit per ordered pair of taxa (numbered
+// from 1): the ordering asks, for one taxon after another, about its
+// distances to many others, which in the triangle would be a walk down a
+// column with a cache miss per distance. A row of bits per taxon keeps each
+// such question within one short row; the n² bits take a thirty-second of
+// the triangle's memory and live only while the ordering runs.
 class KnownPairs {
  public:
-  // Reads the loaded triangle, Xdst.
-  void Build() {
-    words_ = (static_cast<std::size_t>(NbXt) + 63) / 64;
-    bits_.assign(words_ * static_cast<std::size_t>(NbXt), 0);
+  // Reads the loaded triangle, where a missing distance is negative.
+  void Build(const TriangularMatrix& distances) {
+    const int taxa = distances.size();
+    words_ = (static_cast<std::size_t>(taxa) + 63) / 64;
+    bits_.assign(words_ * static_cast<std::size_t>(taxa), 0);
     // The stored rows go 64 at a time, side by side, so that the bits of
     // one column of those rows gather into a single word of its row.
-    for (int first = 1; first <= NbXt; first += 64) {
-      const int last = std::min(first + 63, NbXt);
-      for (int j = first + 1; j <= NbXt; ++j) {
+    for (int first = 1; first <= taxa; first += 64) {
+      const int last = std::min(first + 63, taxa);
+      for (int j = first + 1; j <= taxa; ++j) {
         std::uint64_t column = 0;
         for (int i = first; i <= last && i < j; ++i) {
-          if (Dist(i, j) < 0.0) continue;
+          if (distances(i - 1, j - 1) < 0.0) continue;
           column |= std::uint64_t{1} << (i - first);
           Set(i, j);
         }

@@ -1,73 +1,49 @@
-// Loading: takes over the caller's matrix and names, marks the missing
-// distances and finds the largest one; and the release of every table.
+// Loading: takes over the matrix, marks the missing distances and finds the
+// largest one.
 
 #include <cmath>
-#include <cstdio>
 
-#include "state.h"
+#include "triangle_build.h"
 
 namespace tritree {
 
-std::vector<XtRec> Xt;
-std::vector<NodeRec> tree;
-TriangularMatrix Xdst;
-std::vector<std::string> Xmn;
-Preorder treeOrder;
-std::vector<int> placedTaxa;
-std::vector<int> placementRank;
+TriangleBuild::TriangleBuild(DistanceMatrix matrix)
+    : taxonCount(matrix.size()),
+      rootNode(2 * matrix.size() - 2),
+      distances_(std::move(matrix.distances())) {
+  names.reserve(static_cast<std::size_t>(taxonCount) + 1);
+  names.emplace_back();
+  for (const std::string& name : matrix.names()) names.push_back(name);
+}
 
-int NbXt = 0;
-int Nsmax = 0;
-int Ns = 0;
-int Na = 0;
-int NbPl = 0;
-int NbYt = 0;
-int Nbc = 0;
-double Dmax = -1.0;
-
-int loadXt(TriangularMatrix matrix, const std::vector<std::string>& names, int n) {
-  NbXt = n;
-  Nsmax = 2 * n - 2;
-  Xt.assign(static_cast<std::size_t>(n) + 1, XtRec{});
-  Xmn.assign(1, std::string());
-  Xmn.insert(Xmn.end(), names.begin(), names.begin() + n);
-  tree.assign(static_cast<std::size_t>(Nsmax) + 1, NodeRec{});
-  treeOrder.Clear();
-  ForgetMarks();
-  Xdst = std::move(matrix);
-  Dmax = -1.0;
-  for (int t = 1; t <= n; ++t) {
-    Xt[t].count = 0;
-    Xt[t].taxon = t;
-  }
-  for (int i = 1; i < n; ++i) {
-    for (int j = i + 1; j <= n; ++j) {
-      double& cell = Dist(i, j);
+bool TriangleBuild::Load() {
+  const auto taxa = static_cast<std::size_t>(taxonCount) + 1;
+  order.assign(taxa, OrderEntry{});
+  bestPairOf.assign(taxa, BestPair{});
+  taxonAtRank.assign(taxa, 0);
+  nodes.assign(static_cast<std::size_t>(rootNode) + 1, Node{});
+  pathMark.assign(nodes.size(), 0);
+  largestDistance = -1.0;
+  for (int t = 1; t <= taxonCount; ++t) order[t].taxon = t;
+  for (int i = 1; i < taxonCount; ++i) {
+    for (int j = i + 1; j <= taxonCount; ++j) {
+      double& cell = distance(i, j);
       // The matrix arrives symmetric; only a distance that is not a number
       // can still differ from its twin.
       if (std::isnan(cell)) {
-        std::fputs("EXIT: Error, the distance matrix is not symetrical!\n", stderr);
-        return 0;
+        Fail(Failure::kDistanceNotANumber, Message::Stream::kError,
+             "EXIT: Error, the distance matrix is not symetrical!\n");
+        return false;
       }
       if (cell < 0) {
         cell = -1.0;
-        ++Xt[i].count;
-        ++Xt[j].count;
+        ++order[i].missing;
+        ++order[j].missing;
       }
-      if (cell - Dmax > kTolerance) Dmax = cell;
+      if (cell - largestDistance > kTolerance) largestDistance = cell;
     }
   }
-  return 1;
-}
-
-void FreeTab() {
-  Xdst = TriangularMatrix();
-  std::vector<std::string>().swap(Xmn);
-  std::vector<XtRec>().swap(Xt);
-  std::vector<NodeRec>().swap(tree);
-  treeOrder = Preorder();
-  std::vector<int>().swap(placedTaxa);
-  std::vector<int>().swap(placementRank);
+  return true;
 }
 
 }  // namespace tritree

@@ -5,38 +5,38 @@
 #include <algorithm>
 #include <vector>
 
-#include "smallest.h"
-#include "state.h"
+#include "triangle_build.h"
 
 namespace tritree {
-namespace {
 
-// Offers the unplaced Yt taxa the two pairs that x has just formed. Each
-// taxon's scores depend on its own distances only, so the taxa go in taxon
-// order, which walks the distance triangle in order.
-void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
+// Offers the unplaced Yt taxa the two pairs that x has just formed, the
+// last two of the pair list. Each taxon's scores depend on its own
+// distances only, so the taxa go in taxon order, which walks the distance
+// triangle in order.
+void TriangleBuild::RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
   constexpr std::size_t kAhead = 24;
+  const int pairWithA = static_cast<int>(pairs.size()) - 2, pairWithB = pairWithA + 1;
   for (std::size_t k = 0; k < unplaced.size(); ++k) {
     if (k + kAhead < unplaced.size()) {
       const int ahead = unplaced[k + kAhead];
-      PrefetchDist(ahead, a);
-      PrefetchDist(ahead, x);
-      PrefetchDist(ahead, b);
+      PrefetchDistance(ahead, a);
+      PrefetchDistance(ahead, x);
+      PrefetchDistance(ahead, b);
     }
     const int y = unplaced[k];
-    XtRec& scores = Xt[y];
-    const double c1 = Dist(y, a) + Dist(y, x) - Dist(a, x);
-    if (scores.bestCrit - c1 > kTolerance) scores.bestCrit = c1, scores.bestPair = Na - 1;
-    const double c2 = Dist(y, b) + Dist(y, x) - Dist(b, x);
-    if (scores.bestCrit - c2 > kTolerance) scores.bestCrit = c2, scores.bestPair = Na;
+    BestPair& best = bestPairOf[y];
+    const double c1 = distance(y, a) + distance(y, x) - distance(a, x);
+    if (best.criterion - c1 > kTolerance) best = {pairWithA, c1};
+    const double c2 = distance(y, b) + distance(y, x) - distance(b, x);
+    if (best.criterion - c2 > kTolerance) best = {pairWithB, c2};
   }
 }
 
 // The Yt taxa outside the tree, in increasing taxon number.
-std::vector<int> UnplacedYtTaxa() {
+std::vector<int> TriangleBuild::UnplacedYtTaxa() const {
   std::vector<int> unplaced;
-  for (int p = 1; p <= NbYt; ++p)
-    if (tree[Xt[p].taxon].inTree != 1) unplaced.push_back(Xt[p].taxon);
+  for (int p = 1; p <= ytCount; ++p)
+    if (!IsPlaced(order[p].taxon)) unplaced.push_back(order[p].taxon);
   std::sort(unplaced.begin(), unplaced.end());
   return unplaced;
 }
@@ -44,66 +44,60 @@ std::vector<int> UnplacedYtTaxa() {
 // Whether some taxon outside the Yt set is to be placed. Its pair search
 // reads the distances between any two placed taxa; without it, the Yt phase
 // reads only those of each new taxon to the two of its pair.
-bool SecondPhaseFollows() { return NbYt < NbXt && Xt[NbYt + 1].taxon > 0; }
+bool TriangleBuild::SecondPhaseFollows() const {
+  return ytCount < taxonCount && order[ytCount + 1].placeable;
+}
 
-}  // namespace
-
-int NextYtTaxon() {
-  return SmallestCriterion([](Smallest& s) {
-           for (int p = 1; p <= NbYt; ++p) {
-             const int y = Xt[p].taxon;
-             if (tree[y].inTree != 1) s.Offer(Xt[y].bestCrit, y);
-           }
-         })
+int TriangleBuild::NextYtTaxon() const {
+  return SmallestCriterion(largestDistance,
+                           [this](Smallest& s) {
+                             for (int p = 1; p <= ytCount; ++p) {
+                               const int y = order[p].taxon;
+                               if (!IsPlaced(y)) s.Offer(bestPairOf[y].criterion, y);
+                             }
+                           })
       .first;
 }
 
-void AppendPair(int a, int b) {
-  ++Na;
-  tree[Na].pairA = a;
-  tree[Na].pairB = b;
+void TriangleBuild::AppendPair(int a, int b) { pairs.push_back({a, b}); }
+
+void TriangleBuild::AppendPlaced(int x) {
+  ++placedCount;
+  taxonAtRank[placedCount] = x;
+  rankOf[x] = placedCount;
+  placedInTaxonOrder.insert(std::lower_bound(placedInTaxonOrder.begin(), placedInTaxonOrder.end(), x), x);
 }
 
-void AppendPlaced(int x) {
-  ++NbPl;
-  Xt[NbPl].placed = x;
-  placementRank[x] = NbPl;
-  placedTaxa.insert(std::lower_bound(placedTaxa.begin(), placedTaxa.end(), x), x);
-}
-
-int PlaceYtTaxa() {
+bool TriangleBuild::PlaceYtTaxa() {
   const bool allPairsRead = SecondPhaseFollows();
   std::vector<int> unplaced = UnplacedYtTaxa();
-  while (NbPl < NbYt) {
+  while (placedCount < ytCount) {
     const int x = NextYtTaxon();
-    const int k = Xt[x].bestPair;
-    const int a = tree[k].pairA, b = tree[k].pairB;
+    const auto [a, b] = pairs[static_cast<std::size_t>(bestPairOf[x].pair)];
     AppendPair(x, a);
     AppendPair(x, b);
-    if (!Growtree(x, a, b)) return 0;
+    if (!InsertLeaf(x, a, b)) return false;
     if (allPairsRead) {
-      UpDist(x);
+      StorePathLengthsFrom(x);
     } else {
-      UpDistToPair(x, a, b);
+      StorePathLengthsToPair(x, a, b);
     }
     AppendPlaced(x);
-    tree[x].inTree = 1;
     unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));
     RescoreAgainstNewPairs(unplaced, x, a, b);
   }
-  return 1;
+  return true;
 }
 
-int PlaceOtherTaxa() {
-  for (int q = NbYt + 1; q <= NbXt; ++q) {
-    const int x = Xt[q].taxon;
-    if (x < 0) break;
+bool TriangleBuild::PlaceOtherTaxa() {
+  for (int q = ytCount + 1; q <= taxonCount && order[q].placeable; ++q) {
+    const int x = order[q].taxon;
     const Smallest pair = BestPlacedPair(x);
-    if (!Growtree(x, pair.first, pair.second)) return 0;
-    UpDist(x);
+    if (!InsertLeaf(x, pair.first, pair.second)) return false;
+    StorePathLengthsFrom(x);
     AppendPlaced(x);
   }
-  return 1;
+  return true;
 }
 
 }  // namespace tritree

@@ -37,12 +37,4 @@ void Preorder::Split(int v, int w, int x, double wLength, double vLength, double
   for (int p = at; p < count(); ++p) position_[static_cast<std::size_t>(node_[p])] = p;
 }
 
-void Preorder::Clear() {
-  node_.clear();
-  parent_.clear();
-  size_.clear();
-  length_.clear();
-  position_.clear();
-}
-
 }  // namespace tritree

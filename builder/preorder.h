@@ -19,8 +19,6 @@ class Preorder {
   // and x.
   void Split(int v, int w, int x, double wLength, double vLength, double xLength);
 
-  void Clear();
-
   int count() const { return static_cast<int>(node_.size()); }
   int node(int p) const { return node_[p]; }
   int parent(int p) const { return parent_[p]; }     // -1 for the root

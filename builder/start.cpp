@@ -1,18 +1,15 @@
 // The start of the tree: the starting triple of Yt taxa, the star it makes
 // around the root, and the first best-pair scores of the other Yt taxa.
 
-#include <cmath>
-#include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
 
-#include "smallest.h"
-#include "state.h"
+#include "triangle_build.h"
 
 namespace tritree {
-
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -20,29 +17,33 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A zero distance rules a triple out, so only non-zero ones bound perimeters.
 double NonZeroMin(double lowest, double d) { return d != 0 ? std::min(lowest, d) : lowest; }
 
+}  // namespace
+
 // Entry j: the smallest non-zero distance from the taxon at position j to the
 // taxa at positions after j (infinite when there is none).
-std::vector<double> SmallestToLater() {
-  std::vector<double> smallest(static_cast<std::size_t>(NbYt) + 1, kInfinity);
-  for (int j = 1; j <= NbYt; ++j) {
-    const int tj = Xt[j].taxon;
-    for (int k = j + 1; k <= NbYt; ++k) smallest[j] = NonZeroMin(smallest[j], Dist(tj, Xt[k].taxon));
+std::vector<double> TriangleBuild::SmallestToLater() const {
+  std::vector<double> smallest(static_cast<std::size_t>(ytCount) + 1, kInfinity);
+  for (int j = 1; j <= ytCount; ++j) {
+    const int tj = order[j].taxon;
+    for (int k = j + 1; k <= ytCount; ++k) smallest[j] = NonZeroMin(smallest[j], distance(tj, order[k].taxon));
   }
   return smallest;
 }
 
 // Entry j, for j > i: the smallest non-zero distance from the taxon at
 // position i to the taxa at positions after j.
-void SmallestFromAfter(int i, std::vector<double>& smallest) {
-  const int ti = Xt[i].taxon;
-  smallest[static_cast<std::size_t>(NbYt)] = kInfinity;
-  for (int j = NbYt - 1; j > i; --j)
-    smallest[j] = NonZeroMin(smallest[j + 1], Dist(ti, Xt[j + 1].taxon));
+void TriangleBuild::SmallestFromAfter(int i, std::vector<double>& smallest) const {
+  const int ti = order[i].taxon;
+  smallest[static_cast<std::size_t>(ytCount)] = kInfinity;
+  for (int j = ytCount - 1; j > i; --j)
+    smallest[j] = NonZeroMin(smallest[j + 1], distance(ti, order[j + 1].taxon));
 }
 
 // An infinite floor means that every later k makes a zero distance, unless
-// some distance is itself infinite (then Dmax is too).
-bool NoTripleCanPass(double floor) { return floor == kInfinity && std::isfinite(Dmax); }
+// some distance is itself infinite (then the largest distance is too).
+bool TriangleBuild::NoTripleCanPass(double floor) const {
+  return floor == kInfinity && std::isfinite(largestDistance);
+}
 
 // Whether the Yt taxa split into at most two groups with every distance
 // within a group zero: every triple then holds two taxa of one group, hence
@@ -51,49 +52,49 @@ bool NoTripleCanPass(double floor) { return floor == kInfinity && std::isfinite(
 // that breaks the pattern, which on most matrices comes within a few reads;
 // on those it fits, it spares a search in which every pair of the two
 // groups would scan every later taxon.
-bool NoTripleCanQualify() {
-  std::vector<bool> inFirstGroup(static_cast<std::size_t>(NbYt) + 1, true);
-  for (int p = 2; p <= NbYt; ++p) inFirstGroup[p] = Dist(Xt[1].taxon, Xt[p].taxon) == 0;
-  for (int p = 2; p <= NbYt; ++p)
-    for (int q = p + 1; q <= NbYt; ++q)
-      if (inFirstGroup[p] == inFirstGroup[q] && Dist(Xt[p].taxon, Xt[q].taxon) != 0) return false;
+bool TriangleBuild::NoTripleCanQualify() const {
+  std::vector<bool> inFirstGroup(static_cast<std::size_t>(ytCount) + 1, true);
+  for (int p = 2; p <= ytCount; ++p) inFirstGroup[p] = distance(order[1].taxon, order[p].taxon) == 0;
+  for (int p = 2; p <= ytCount; ++p)
+    for (int q = p + 1; q <= ytCount; ++q)
+      if (inFirstGroup[p] == inFirstGroup[q] && distance(order[p].taxon, order[q].taxon) != 0)
+        return false;
   return true;
 }
-
-}  // namespace
 
 // The triples are visited in lexicographic order of positions, as the plain
 // triple loop does, but the loop over k is skipped for each pair (i, j)
 // whose every perimeter dij + dik + djk is provably no shorter than the best
 // so far by more than the tolerance. Its floor adds, in the same order, dij
 // and the smallest non-zero dik and djk over the later k: rounding is
-// monotonic, so the floor never exceeds any perimeter it stands for.
-int SelectTriple(int& first, int& second, int& third) {
-  if (NbYt <= 2) {
-    std::fputs("WARNING: less than 3 sequences in Yt ", stdout);
-    return 0;
+// monotonic, so the floor never exceeds any perimeter it stands for. When
+// no triple qualifies, the first three Yt taxa are taken.
+bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
+  if (ytCount <= 2) {
+    Fail(Failure::kTooFewYtTaxa, Message::Stream::kOutput, "WARNING: less than 3 sequences in Yt ");
+    return false;
   }
   if (NoTripleCanQualify()) {
-    first = Xt[1].taxon, second = Xt[2].taxon, third = Xt[3].taxon;
-    return 1;
+    first = order[1].taxon, second = order[2].taxon, third = order[3].taxon;
+    return true;
   }
   const std::vector<double> smallestToLater = SmallestToLater();
-  std::vector<double> smallestFromI(static_cast<std::size_t>(NbYt) + 1);
+  std::vector<double> smallestFromI(static_cast<std::size_t>(ytCount) + 1);
   std::optional<double> best;
   int bi = 1, bj = 2, bk = 3;
-  for (int i = 1; i <= NbYt - 2; ++i) {
-    const int ti = Xt[i].taxon;
+  for (int i = 1; i <= ytCount - 2; ++i) {
+    const int ti = order[i].taxon;
     SmallestFromAfter(i, smallestFromI);
-    for (int j = i + 1; j <= NbYt - 1; ++j) {
-      const int tj = Xt[j].taxon;
-      const double dij = Dist(ti, tj);
+    for (int j = i + 1; j <= ytCount - 1; ++j) {
+      const int tj = order[j].taxon;
+      const double dij = distance(ti, tj);
       if (dij == 0) continue;
       const double floor = dij + smallestFromI[j] + smallestToLater[j];
       if (best ? !(*best - floor > kTolerance) : NoTripleCanPass(floor)) continue;
-      for (int k = j + 1; k <= NbYt; ++k) {
-        const int tk = Xt[k].taxon;
-        const double dik = Dist(ti, tk);
-        const double djk = Dist(tj, tk);
+      for (int k = j + 1; k <= ytCount; ++k) {
+        const int tk = order[k].taxon;
+        const double dik = distance(ti, tk);
+        const double djk = distance(tj, tk);
         if (dik == 0 || djk == 0) continue;
         if (dij - (dik + djk) > kTolerance) continue;
         if (std::fabs(dik - djk) - dij > kTolerance) continue;
@@ -105,45 +106,38 @@ int SelectTriple(int& first, int& second, int& third) {
       }
     }
   }
-  first = Xt[bi].taxon;
-  second = Xt[bj].taxon;
-  third = Xt[bk].taxon;
-  return 1;
+  first = order[bi].taxon;
+  second = order[bj].taxon;
+  third = order[bk].taxon;
+  return true;
 }
 
-void BuildStar(int t1, int t2, int t3) {
+void TriangleBuild::BuildStar(int t1, int t2, int t3) {
   const int star[] = {t1, t2, t3};
-  const int pairs[3][2] = {{t1, t2}, {t1, t3}, {t2, t3}};
-  for (int k = 1; k <= 3; ++k) {
-    tree[k].pairA = pairs[k - 1][0];
-    tree[k].pairB = pairs[k - 1][1];
-    tree[star[k - 1]].inTree = 1;
-  }
-  NbPl = 0;
-  placedTaxa.clear();
-  placementRank.assign(static_cast<std::size_t>(NbXt) + 1, 0);
+  pairs = {{t1, t2}, {t1, t3}, {t2, t3}};
+  placedCount = 0;
+  placedInTaxonOrder.clear();
+  rankOf.assign(static_cast<std::size_t>(taxonCount) + 1, 0);
   for (int t : star) AppendPlaced(t);
-  Ns = Nsmax;
-  tree[t1].length = (Dist(t1, t2) + Dist(t1, t3) - Dist(t2, t3)) * 0.5;
-  tree[t2].length = (Dist(t1, t2) + Dist(t2, t3) - Dist(t1, t3)) * 0.5;
-  tree[t3].length = (Dist(t1, t3) + Dist(t2, t3) - Dist(t1, t2)) * 0.5;
-  for (int t : star) tree[t].parent = Nsmax;
-  treeOrder.Start(Nsmax, star, {tree[t1].length, tree[t2].length, tree[t3].length}, Nsmax);
-  Na = 3;
+  lastInnerNode = rootNode;
+  nodes[t1].length = (distance(t1, t2) + distance(t1, t3) - distance(t2, t3)) * 0.5;
+  nodes[t2].length = (distance(t1, t2) + distance(t2, t3) - distance(t1, t3)) * 0.5;
+  nodes[t3].length = (distance(t1, t3) + distance(t2, t3) - distance(t1, t2)) * 0.5;
+  for (int t : star) nodes[t].parent = rootNode;
+  preorder.Start(rootNode, star, {nodes[t1].length, nodes[t2].length, nodes[t3].length}, rootNode);
 }
 
-void ScoreStarPairs() {
-  for (int p = 1; p <= NbYt; ++p) {
-    const int x = Xt[p].taxon;
-    if (tree[x].inTree == 1) continue;
-    const Smallest best = SmallestCriterion([x](Smallest& s) {
-      for (int k = 1; k <= Na; ++k) {
-        const int a = tree[k].pairA, b = tree[k].pairB;
-        s.Offer(Dist(x, a) + Dist(x, b) - Dist(a, b), k);
+void TriangleBuild::ScoreStarPairs() {
+  for (int p = 1; p <= ytCount; ++p) {
+    const int x = order[p].taxon;
+    if (IsPlaced(x)) continue;
+    const Smallest best = SmallestCriterion(largestDistance, [this, x](Smallest& s) {
+      for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const auto [a, b] = pairs[k];
+        s.Offer(distance(x, a) + distance(x, b) - distance(a, b), static_cast<int>(k));
       }
     });
-    Xt[x].bestPair = best.first;
-    Xt[x].bestCrit = best.value;
+    bestPairOf[x] = {best.first, best.value};
   }
 }
 

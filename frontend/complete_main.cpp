@@ -4,11 +4,12 @@
 
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "complete.h"
 #include "program.h"
+#include "tritree/build.h"
 
 namespace {
 
@@ -26,26 +27,29 @@ void AppendEntry(std::string& line, tritree::CompletedMatrix::Entry entry) {
 
 // The input format: the count, then one line per taxon with its name and
 // its n distances.
-void WriteMatrix(const tritree::CompletedMatrix& matrix, const std::vector<std::string>& names) {
+void WriteMatrix(const tritree::CompletedMatrix& matrix, std::FILE* out) {
   const int n = matrix.size();
-  std::fprintf(stdout, "%d\n", n);
+  std::fprintf(out, "%d\n", n);
   std::string line;
   for (int i = 0; i < n; ++i) {
-    line = names[static_cast<std::size_t>(i)];
+    line = matrix.names()[static_cast<std::size_t>(i)];
     for (int j = 0; j < n; ++j) AppendEntry(line, matrix(i, j));
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fwrite(line.data(), 1, line.size(), out);
   }
 }
 
-bool PrintCompletedMatrix(tritree::Matrix& matrix) {
-  tritree::CompletedMatrix completed;
-  if (!tritree::CompleteMatrix(std::move(matrix.distances), matrix.names, matrix.n, completed))
-    return false;
-  WriteMatrix(completed, matrix.names);
-  return true;
+tritree::Built BuildCompletedMatrix(tritree::DistanceMatrix matrix) {
+  tritree::CompletionResult result = tritree::CompleteMatrix(std::move(matrix));
+  tritree::Built built;
+  if (result.matrix) {
+    auto completed = std::make_shared<const tritree::CompletedMatrix>(std::move(*result.matrix));
+    built.writeResult = [completed](std::FILE* out) { WriteMatrix(*completed, out); };
+  }
+  built.report = std::move(result);  // its report; the result is taken
+  return built;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return tritree::RunProgram(argc, argv, PrintCompletedMatrix); }
+int main(int argc, char** argv) { return tritree::RunProgram(argc, argv, BuildCompletedMatrix); }

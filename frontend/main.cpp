@@ -3,21 +3,26 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "program.h"
-#include "triangle_tree.h"
+#include "tritree/build.h"
+#include "tritree/tree.h"
 
 namespace {
 
-bool PrintTree(tritree::Matrix& matrix) {
-  std::string newick;
-  if (!tritree::TriangleTree(std::move(matrix.distances), matrix.names, matrix.n, newick))
-    return false;
-  newick += '\n';
-  std::fwrite(newick.data(), 1, newick.size(), stdout);
-  return true;
+tritree::Built BuildTree(tritree::DistanceMatrix matrix) {
+  tritree::TreeResult result = tritree::BuildTriangleTree(std::move(matrix));
+  tritree::Built built;
+  if (result.tree) {
+    built.writeResult = [line = tritree::WriteNewick(*result.tree) + '\n'](std::FILE* out) {
+      std::fwrite(line.data(), 1, line.size(), out);
+    };
+  }
+  built.report = std::move(result);  // its report; the result is taken
+  return built;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return tritree::RunProgram(argc, argv, PrintTree); }
+int main(int argc, char** argv) { return tritree::RunProgram(argc, argv, BuildTree); }

@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "check_alloc.h"
+#include "tritree/read.h"
 
 namespace tritree {
 namespace {
@@ -33,21 +35,21 @@ Input OpenInput(int argc, char** argv) {
   if (argc < 2) return input;
   if (std::FILE* file = std::fopen(argv[1], "rb")) {
     input.stream = file;
-    input.name = Shown(argv[1], kWhole);
+    input.name = QuotedForMessage(argv[1], kWhole);
   } else {
     const int reason = errno;
-    input.fallback = " (standard input was read because " + Shown(argv[1], kWhole) +
+    input.fallback = " (standard input was read because " + QuotedForMessage(argv[1], kWhole) +
                      " cannot be opened: " + std::strerror(reason) + ")";
   }
   return input;
 }
 
 // The matrix, or nothing after printing why the input is not one.
-std::optional<Matrix> ReadInput(const Input& input) {
+std::optional<DistanceMatrix> ReadInput(const Input& input) {
   try {
     return ReadMatrix(input.stream);
   } catch (const InputError& error) {
-    std::fprintf(stderr, "%s%s\n", error.what(), input.fallback.c_str());
+    std::fprintf(stderr, "tritree: %s%s\n", error.what(), input.fallback.c_str());
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "tritree: cannot read %s: %s%s\n", input.name.c_str(),
                  error.code().message().c_str(), input.fallback.c_str());
@@ -55,15 +57,26 @@ std::optional<Matrix> ReadInput(const Input& input) {
   return std::nullopt;
 }
 
-// Everything after reading: the notices, the build and its result.
-int BuildAndReport(Matrix& matrix, BuildAndPrint buildAndPrint) {
-  if (!matrix.symmetric) {
+void Print(const Message& message) {
+  std::FILE* stream = message.stream == Message::Stream::kOutput ? stdout : stderr;
+  std::fwrite(message.text.data(), 1, message.text.size(), stream);
+}
+
+// Everything after reading: the notices, the build, its messages and its
+// result.
+int BuildAndReport(DistanceMatrix matrix, Build build) {
+  if (matrix.averaged()) {
     std::fputs("The matrix is not symmetric", stdout);
     std::fputs("\n The matrix  is not symmetric.\n ", stdout);
   }
-  const bool built = buildAndPrint(matrix);
-  if (!built) std::fputs("Warning: impossible to compute phylogenetic tree !\n", stdout);
-  return built ? 0 : 1;
+  const Built built = build(std::move(matrix));
+  for (const Message& message : built.report.messages) Print(message);
+  if (!built.writeResult) {
+    std::fputs("Warning: impossible to compute phylogenetic tree !\n", stdout);
+    return 1;
+  }
+  built.writeResult(stdout);
+  return 0;
 }
 
 // A result that did not reach its reader is a failure, not a success.
@@ -85,15 +98,15 @@ int CloseOutput(int status) {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, BuildAndPrint buildAndPrint) {
+int RunProgram(int argc, char** argv, Build build) {
   // A reader that went away is a failed write like any other: reported,
   // with status 1, rather than a silent death by signal.
   std::signal(SIGPIPE, SIG_IGN);
   return check_alloc([&] {
     const Input input = OpenInput(argc, argv);
-    std::optional<Matrix> matrix = ReadInput(input);
+    std::optional<DistanceMatrix> matrix = ReadInput(input);
     if (!matrix) return 1;
-    return CloseOutput(BuildAndReport(*matrix, buildAndPrint));
+    return CloseOutput(BuildAndReport(std::move(*matrix), build));
   });
 }
 

@@ -18,9 +18,8 @@
 
 #include <sanitizer/common_interface_defs.h>
 
-#include "complete.h"
-#include "matrix_reader.h"
-#include "triangle_tree.h"
+#include "tritree/build.h"
+#include "tritree/read.h"
 
 namespace {
 
@@ -118,14 +117,14 @@ class NewickCheck {
 // Reported through the sanitizer, whose output survives -close_fd_mask.
 [[noreturn]] void Broken(const char* promise, std::string_view detail) {
   const std::string report =
-      "broken promise: " + std::string(promise) + ": " + tritree::Shown(detail, 300);
+      "broken promise: " + std::string(promise) + ": " + tritree::QuotedForMessage(detail, 300);
   __sanitizer_report_error_summary(report.c_str());
   std::abort();
 }
 
 // Why the completion does not fit the matrix it started from; empty when it does.
 std::string CompletionFault(const tritree::CompletedMatrix& completed,
-                            const tritree::TriangularMatrix& given) {
+                            const tritree::DistanceMatrix& given) {
   if (completed.size() != given.size()) return "size";
   for (int i = 0; i < given.size(); ++i) {
     for (int j = i + 1; j < given.size(); ++j) {
@@ -142,37 +141,39 @@ std::string CompletionFault(const tritree::CompletedMatrix& completed,
 
 }  // namespace
 
+// What the programs would print of a build's messages.
+bool MessagesPrintable(const tritree::BuildReport& report) {
+  for (const tritree::Message& message : report.messages)
+    if (HasControl(std::string_view(message.text).substr(0, message.text.size() - 1))) return false;
+  return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::FILE* input = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
   if (input == nullptr) std::abort();
-  tritree::Matrix matrix;
+  tritree::DistanceMatrix matrix;
   try {
     matrix = tritree::ReadMatrix(input);
   } catch (const tritree::InputError& error) {
     std::fclose(input);
     const std::string_view message = error.what();
-    if (!message.starts_with("tritree: ") || HasControl(message))
-      Broken("a refused input gets one printable line", message);
+    if (message.empty() || HasControl(message)) Broken("a refused input gets one printable line", message);
     return 0;
   }
   std::fclose(input);
-  if (static_cast<int>(matrix.names.size()) != matrix.n || matrix.distances.size() != matrix.n)
-    Broken("the reader returns n names and n rows", std::to_string(matrix.n));
-  if (matrix.n > kMaxTaxa) return 0;
+  if (matrix.size() > kMaxTaxa) return 0;
 
-  using tritree::TriangularMatrix;
-  std::string newick;
-  const int built =
-      tritree::TriangleTree(TriangularMatrix(matrix.distances), matrix.names, matrix.n, newick);
-  if (built && !NewickCheck(newick, matrix.names).Valid())
-    Broken("a built tree is a well-formed line", newick);
-  if (!built && !newick.empty()) Broken("a failed build leaves no text", newick);
+  const tritree::TreeResult built = tritree::BuildTriangleTree(matrix);
+  if (built.tree && !NewickCheck(tritree::WriteNewick(*built.tree), matrix.names()).Valid())
+    Broken("a built tree is a well-formed line", tritree::WriteNewick(*built.tree));
+  if (built.tree.has_value() != (built.failure == tritree::Failure::kNone))
+    Broken("a build fails exactly when it gives no tree", std::to_string(built.messages.size()));
+  if (!MessagesPrintable(built)) Broken("messages are printable", built.messages.back().text);
 
-  tritree::CompletedMatrix done;
-  const int completed =
-      tritree::CompleteMatrix(TriangularMatrix(matrix.distances), matrix.names, matrix.n, done);
-  if (completed != built) Broken("the completion succeeds exactly when the tree does", newick);
-  if (const std::string fault = completed ? CompletionFault(done, matrix.distances) : "";
+  const tritree::CompletionResult completed = tritree::CompleteMatrix(matrix);
+  if (completed.matrix.has_value() != built.tree.has_value())
+    Broken("the completion succeeds exactly when the tree does", "");
+  if (const std::string fault = completed.matrix ? CompletionFault(*completed.matrix, matrix) : "";
       !fault.empty())
     Broken("the completion keeps known distances and fills missing ones", fault);
   return 0;

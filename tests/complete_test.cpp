@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "complete.h"
-#include "matrix_reader.h"
 #include "random_tree.h"
 #include "tree_compare.h"
+#include "tritree/build.h"
+#include "tritree/read.h"
 
 namespace tritree {
 namespace {
@@ -43,13 +43,6 @@ TEST(RobinsonFoulds, CountsSplitsOverCommonTaxa) {
   }
 }
 
-Matrix ReadFile(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  Matrix matrix = ReadMatrix(file);
-  std::fclose(file);
-  return matrix;
-}
-
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -71,17 +64,17 @@ TEST(CompleteMatrix, AgreesWithEveryPrintedTree) {
     const std::string printed = Slurp(std::filesystem::path(path).replace_extension(".out"));
     const Tree tree = ParseNewick(printed.substr(printed.find('(')));
     std::map<std::string, int> leafOf;
-    for (int leaf : tree.leaves) leafOf[tree.nodes[static_cast<std::size_t>(leaf)].name] = leaf;
+    for (int leaf : tree.leaves()) leafOf[tree.node(leaf).name] = leaf;
 
-    const Matrix given = ReadFile(path);
-    Matrix input = ReadFile(path);
-    CompletedMatrix completed;
-    ASSERT_TRUE(CompleteMatrix(std::move(input.distances), input.names, input.n, completed));
-    for (int i = 0; i < given.n; ++i) {
-      for (int j = i + 1; j < given.n; ++j) {
-        const double was = given.distances(i, j);
+    const DistanceMatrix given = ReadMatrixFile(path);
+    const CompletionResult result = CompleteMatrix(given);
+    ASSERT_TRUE(result.matrix);
+    const CompletedMatrix& completed = *result.matrix;
+    for (int i = 0; i < given.size(); ++i) {
+      for (int j = i + 1; j < given.size(); ++j) {
+        const double was = given(i, j);
         const CompletedMatrix::Entry now = completed(i, j);
-        const auto a = leafOf.find(given.names[i]), b = leafOf.find(given.names[j]);
+        const auto a = leafOf.find(given.names()[i]), b = leafOf.find(given.names()[j]);
         const bool bothPlaced = a != leafOf.end() && b != leafOf.end();
         if (was >= 0) {
           EXPECT_FALSE(now.fromTree);
@@ -93,7 +86,7 @@ TEST(CompleteMatrix, AgreesWithEveryPrintedTree) {
           ASSERT_TRUE(now.fromTree) << i << "," << j;
           const PathLength path = PathBetween(tree, a->second, b->second);
           EXPECT_NEAR(now.value, path.length, 5.01e-6 * path.edges + 1e-9 * std::fabs(path.length))
-              << given.names[i] << "," << given.names[j];
+              << given.names()[i] << "," << given.names()[j];
         }
         ++checked;
       }
@@ -134,11 +127,11 @@ TEST(CompleteMatrix, RestoresTheRemovedDistancesOfATreeMetric) {
       matrix.AppendRow(std::span(truth.distance[i]).subspan(static_cast<std::size_t>(i) + 1));
     for (const auto& [i, j] : removed) matrix(i, j) = -1.0;
 
-    CompletedMatrix completed;
-    ASSERT_TRUE(CompleteMatrix(std::move(matrix), truth.names, c.n, completed));
+    const CompletionResult result = CompleteMatrix(DistanceMatrix(truth.names, std::move(matrix)));
+    ASSERT_TRUE(result.matrix);
     for (const auto& [i, j] : removed) {
-      EXPECT_TRUE(completed(i, j).fromTree);
-      EXPECT_NEAR(completed(i, j).value, truth.distance[i][j], 1e-9) << i << "," << j;
+      EXPECT_TRUE((*result.matrix)(i, j).fromTree);
+      EXPECT_NEAR((*result.matrix)(i, j).value, truth.distance[i][j], 1e-9) << i << "," << j;
     }
   }
 }

@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "matrix_generator.h"
-#include "matrix_reader.h"
 #include "reference/reference_builder.h"
 #include "smallest.h"
-#include "state.h"
-#include "triangle_tree.h"
+#include "triangle_build.h"
+#include "tritree/build.h"
 
 namespace tritree {
 namespace {
@@ -22,53 +21,40 @@ namespace {
 using bench::Kind;
 using bench::MatrixGenerator;
 
-// The triangle the reader would hand over: each pair averaged when its two
-// entries differ.
-TriangularMatrix AsRead(const std::vector<std::vector<double>>& square) {
-  TriangularMatrix matrix;
-  const int n = static_cast<int>(square.size());
-  for (int i = 0; i < n; ++i) {
-    std::vector<double> later;
-    for (int j = i + 1; j < n; ++j) {
-      double cell = square[i][j];
-      Symmetrize(cell, square[j][i]);
-      later.push_back(cell);
-    }
-    matrix.AppendRow(later);
-  }
-  return matrix;
-}
-
 std::vector<std::string> Names(int n) {
   std::vector<std::string> names;
   for (int t = 1; t <= n; ++t) names.push_back(std::string(1, 'T').append(std::to_string(t)));
   return names;
 }
 
+// The matrix the reader would hand over: each pair averaged when its two
+// entries differ.
+DistanceMatrix AsRead(const std::vector<std::vector<double>>& square) {
+  return DistanceMatrix::FromRows(Names(static_cast<int>(square.size())), square);
+}
+
+// Everything a build hands back, as text.
 struct Outcome {
-  int result;
-  std::string tree, stdoutText, stderrText;
+  std::string tree;
+  std::vector<std::pair<Message::Stream, std::string>> messages;
+  std::vector<int> leftOut;
+  bool operator==(const Outcome&) const = default;
 };
 
-template <class Build>
-Outcome Capture(Build build) {
-  Outcome outcome;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  outcome.result = build(outcome.tree);
-  outcome.stdoutText = testing::internal::GetCapturedStdout();
-  outcome.stderrText = testing::internal::GetCapturedStderr();
+Outcome Summary(const TreeResult& result) {
+  Outcome outcome{result.tree ? WriteNewick(*result.tree) : "no tree", {}, result.leftOut};
+  for (const Message& m : result.messages) outcome.messages.emplace_back(m.stream, m.text);
   return outcome;
 }
 
 // The stages of the checking build: each runs the straightforward version
 // and the fast one on the same tables and expects the same outcome.
 
-int CheckedSelectTriple(int& first, int& second, int& third) {
-  if (NbYt <= 2) return SelectTriple(first, second, third);  // only its warning
+bool CheckedSelectTriple(TriangleBuild& build, int& first, int& second, int& third) {
+  if (build.ytCount <= 2) return build.SelectStartingTriple(first, second, third);  // only its refusal
   int expected[3] = {0, 0, 0};
-  const int expectedResult = reference::SelectTriple(expected[0], expected[1], expected[2]);
-  const int result = SelectTriple(first, second, third);
+  const bool expectedResult = reference::SelectStartingTriple(build, expected[0], expected[1], expected[2]);
+  const bool result = build.SelectStartingTriple(first, second, third);
   EXPECT_EQ(result, expectedResult);
   if (result) {
     EXPECT_EQ(first, expected[0]);
@@ -78,41 +64,42 @@ int CheckedSelectTriple(int& first, int& second, int& third) {
   return result;
 }
 
-double TotalAbsoluteLength() {
+double TotalAbsoluteLength(const TriangleBuild& build) {
   double total = 0;
-  for (int v = 1; v <= Nsmax; ++v) total += std::fabs(tree[v].length);
+  for (int v = 1; v <= build.rootNode; ++v) total += std::fabs(build.nodes[v].length);
   return total;
 }
 
 // Path lengths summed in another order may differ in their last bits only;
-// UpDistToPair must give exactly what UpDist gives. The build goes on with
-// the straightforward sums.
-void CheckedUpDist(int x) {
-  UpDist(x);
+// StorePathLengthsToPair must give exactly what StorePathLengthsFrom gives.
+// The build goes on with the straightforward sums.
+void CheckedStorePathLengths(TriangleBuild& build, int x) {
+  build.StorePathLengthsFrom(x);
   std::vector<double> fast;
-  for (int k = 1; k <= NbPl; ++k) fast.push_back(Dist(Xt[k].placed, x));
-  for (int k = 1; k <= NbPl; ++k) {
-    const int t = Xt[k].placed;
-    Dist(t, x) = -1;
-    UpDistToPair(x, t, t);
-    EXPECT_EQ(Dist(t, x), fast[k - 1]) << "taxon " << x << " to " << t;
+  for (int k = 1; k <= build.placedCount; ++k) fast.push_back(build.distance(build.taxonAtRank[k], x));
+  for (int k = 1; k <= build.placedCount; ++k) {
+    const int t = build.taxonAtRank[k];
+    build.distance(t, x) = -1;
+    build.StorePathLengthsToPair(x, t, t);
+    EXPECT_EQ(build.distance(t, x), fast[k - 1]) << "taxon " << x << " to " << t;
   }
-  reference::UpDist(x);
-  const double allowed = 1e-12 * (1 + TotalAbsoluteLength());
-  for (int k = 1; k <= NbPl; ++k)
-    EXPECT_NEAR(fast[k - 1], Dist(Xt[k].placed, x), allowed) << "taxon " << x << " to rank " << k;
+  reference::StorePathLengthsFrom(build, x);
+  const double allowed = 1e-12 * (1 + TotalAbsoluteLength(build));
+  for (int k = 1; k <= build.placedCount; ++k)
+    EXPECT_NEAR(fast[k - 1], build.distance(build.taxonAtRank[k], x), allowed)
+        << "taxon " << x << " to rank " << k;
 }
 
-Smallest CheckedBestPlacedPair(int x) {
-  const Smallest expected = reference::BestPlacedPair(x);
-  const Smallest found = BestPlacedPair(x);
+Smallest CheckedBestPlacedPair(TriangleBuild& build, int x) {
+  const Smallest expected = reference::BestPlacedPair(build, x);
+  const Smallest found = build.BestPlacedPair(x);
   EXPECT_EQ(found.first, expected.first) << "taxon " << x;
   EXPECT_EQ(found.second, expected.second) << "taxon " << x;
   EXPECT_EQ(found.value, expected.value) << "taxon " << x;
   return found;
 }
 
-constexpr reference::Stages kChecked{CheckedSelectTriple, CheckedUpDist, CheckedBestPlacedPair};
+constexpr reference::Stages kChecked{CheckedSelectTriple, CheckedStorePathLengths, CheckedBestPlacedPair};
 
 struct Batch {
   int smallest, largest;  // taxa
@@ -126,16 +113,8 @@ const Batch kBatches[] = {{3, 12, 240}, {13, 40, 120}, {41, 120, 12}, {200, 300,
 void CompareOn(Kind kind, int n, std::uint64_t seed) {
   SCOPED_TRACE(testing::Message() << bench::KindName(kind) << " n=" << n << " seed=" << seed);
   const auto square = MatrixGenerator(n, kind, seed).Square();
-  const Outcome fast = Capture([&](std::string& out) {
-    return TriangleTree(AsRead(square), Names(n), n, out);
-  });
-  const Outcome checked = Capture([&](std::string& out) {
-    return reference::TriangleTree(kChecked, AsRead(square), Names(n), n, out);
-  });
-  EXPECT_EQ(fast.result, checked.result);
-  EXPECT_EQ(fast.tree, checked.tree);
-  EXPECT_EQ(fast.stdoutText, checked.stdoutText);
-  EXPECT_EQ(fast.stderrText, checked.stderrText);
+  EXPECT_EQ(Summary(BuildTriangleTree(AsRead(square))),
+            Summary(reference::BuildTriangleTree(kChecked, AsRead(square))));
 }
 
 class FastVersusReference : public testing::TestWithParam<Kind> {};
@@ -159,17 +138,18 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, FastVersusReference, testing::ValuesIn(bench
 // The floor of the pair (T1, T3) is exactly the perimeter of (T1, T3, T4),
 // which beats the first triple by 5 units of 2^-22, just over the tolerance:
 // the pruning must still visit it.
-TEST(SelectTriple, VisitsATripleWhoseFloorIsItsPerimeter) {
+TEST(StartingTriple, VisitsATripleWhoseFloorIsItsPerimeter) {
   constexpr double kShorter = 1 - 5 * 0x1p-22;
   const std::vector<std::vector<double>> square = {
       {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, kShorter}, {1, 1, kShorter, 0}};
-  for (auto select : {reference::SelectTriple, SelectTriple}) {
-    ASSERT_EQ(loadXt(AsRead(square), Names(4), 4), 1);
-    sortXt();
+  for (const bool fast : {false, true}) {
+    TriangleBuild build(AsRead(square));
+    ASSERT_TRUE(build.Load());
+    build.OrderTaxa();
     int t1 = 0, t2 = 0, t3 = 0;
-    EXPECT_EQ(select(t1, t2, t3), 1);
+    EXPECT_TRUE(fast ? build.SelectStartingTriple(t1, t2, t3)
+                     : reference::SelectStartingTriple(build, t1, t2, t3));
     EXPECT_EQ(std::vector<int>({t1, t2, t3}), std::vector<int>({1, 3, 4}));
-    FreeTab();
   }
 }
 

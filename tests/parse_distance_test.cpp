@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "matrix_reader.h"
+#include "read_internal.h"
 
 namespace tritree {
 namespace {
@@ -40,7 +40,7 @@ TEST(ParseDistance, ReadsEveryFormAsStrtofDoes) {
   const char* const tokens[] = {
       // plain decimals, signs and zeros
       "0", "-0", "+0", "-0.0", "7", "+2", "-3.25", ".5", "-.5", "+.5", "5.", "007.50",
-      "0.000001", "123456.789", "3.4028235e38",
+      "0.1", "0.000001", "123456.789", "3.4028235e38",
       // exactly halfway between two floats, and just beside it
       "16777217", "16777217.0000000001", "16777216.9999999999", "0.50000002980232238769531250",
       "1.00000005960464477539062500", "0.5000000298023224", "0.5000000298023223",
@@ -48,10 +48,11 @@ TEST(ParseDistance, ReadsEveryFormAsStrtofDoes) {
       "1.23456789012345678901234567890", "0.1000000000000000000000000001",
       "9007199254740993", "123456789012345678901",
       // exponents, hexadecimal, special values
-      "25e-1", "1E3", "2.5e+2", "1e-50", "1e50", "0x5p0", "0X1.8P1", "nan", "NAN", "-nan",
-      "inf", "-Infinity",
+      "25e-1", "1e-3", "1E3", "2.5e+2", "1e-50", "1e50", "1e39", "-1e39", "0x5p0", "0X1.8P1",
+      "-0x1p0", "nan", "NAN", "-nan", "nan(123)", "inf", "-Infinity",
       // refused
-      ".", "-", "+", "+-1", "--1", "1.2.3", "1e", "e5", "0x", "1,5", "5 ", " 5", "abc", "1..2", ".e1"};
+      ".", "-", "+", "+-1", "--1", "++1", "1.2.3", "1e", "1e+", "e5", "0x", "0x1p", "1,5", "5 ", " 5",
+      "abc", "3abc", "nan-", "1..2", ".e1"};
   for (const char* token : tokens) ExpectSameAsStrtof(token);
 }
 

@@ -15,10 +15,10 @@ class NewickParser {
   explicit NewickParser(std::string_view text) : text_(text) {}
 
   Tree Parse() {
-    Subtree(-1);
+    Subtree(Tree::kNone);
     if (Peek() == ';') ++at_;
     if (Peek() != '\0') Fail("text after the tree");
-    return std::move(tree_);
+    return Tree(std::move(nodes_));
   }
 
  private:
@@ -34,22 +34,22 @@ class NewickParser {
   }
 
   void Subtree(int parent) {
-    const int node = static_cast<int>(tree_.nodes.size());
-    tree_.nodes.push_back({parent, 0.0, {}});
+    const auto node = nodes_.size();
+    nodes_.push_back({parent, 0.0, Tree::kNone, {}});
     if (Peek() == '(') {
       do {
         ++at_;
-        Subtree(node);
+        Subtree(static_cast<int>(node));
       } while (Peek() == ',');
       if (Peek() != ')') Fail("')' expected");
       ++at_;
     } else {
-      tree_.leaves.push_back(node);
+      nodes_[node].taxon = leaves_++;
     }
-    tree_.nodes[static_cast<std::size_t>(node)].name = Label();
+    nodes_[node].name = Label();
     if (Peek() == ':') {
       ++at_;
-      tree_.nodes[static_cast<std::size_t>(node)].length = Number();
+      nodes_[node].length = Number();
     }
   }
 
@@ -87,7 +87,8 @@ class NewickParser {
 
   std::string_view text_;
   std::size_t at_ = 0;
-  Tree tree_;
+  std::vector<Tree::Node> nodes_;
+  int leaves_ = 0;
 };
 
 using Split = std::vector<std::uint64_t>;
@@ -97,19 +98,20 @@ using Split = std::vector<std::uint64_t>;
 std::set<Split> Splits(const Tree& tree, const std::map<std::string, int>& index) {
   const int m = static_cast<int>(index.size());
   const std::size_t words = (static_cast<std::size_t>(m) + 63) / 64;
-  std::vector<Split> below(tree.nodes.size(), Split(words, 0));
-  std::vector<int> count(tree.nodes.size(), 0);
-  for (int leaf : tree.leaves) {
-    const auto found = index.find(tree.nodes[static_cast<std::size_t>(leaf)].name);
+  const auto nodes = static_cast<std::size_t>(tree.size());
+  std::vector<Split> below(nodes, Split(words, 0));
+  std::vector<int> count(nodes, 0);
+  for (int leaf : tree.leaves()) {
+    const auto found = index.find(tree.node(leaf).name);
     if (found == index.end()) continue;
     below[static_cast<std::size_t>(leaf)][static_cast<std::size_t>(found->second / 64)] |=
         std::uint64_t{1} << (found->second % 64);
     count[static_cast<std::size_t>(leaf)] = 1;
   }
   std::set<Split> splits;
-  // Children come after their parent in parsing order.
-  for (std::size_t v = tree.nodes.size(); v-- > 1;) {
-    const auto parent = static_cast<std::size_t>(tree.nodes[v].parent);
+  // Children come after their parent.
+  for (std::size_t v = nodes; v-- > 1;) {
+    const auto parent = static_cast<std::size_t>(tree.parent(static_cast<int>(v)));
     for (std::size_t w = 0; w < words; ++w) below[parent][w] |= below[v][w];
     count[parent] += count[v];
     if (count[v] < 2 || count[v] > m - 2) continue;
@@ -125,7 +127,7 @@ std::set<Split> Splits(const Tree& tree, const std::map<std::string, int>& index
 
 std::set<std::string> LeafNames(const Tree& tree) {
   std::set<std::string> names;
-  for (int leaf : tree.leaves) names.insert(tree.nodes[static_cast<std::size_t>(leaf)].name);
+  for (int leaf : tree.leaves()) names.insert(tree.node(leaf).name);
   return names;
 }
 
@@ -141,17 +143,17 @@ Tree ParseNewick(std::string_view text) { return NewickParser(text).Parse(); }
 PathLength PathBetween(const Tree& tree, int a, int b) {
   std::map<int, PathLength> aboveA;  // ancestor of a -> path from a to it
   PathLength up{0.0, 0};
-  for (int v = a;; v = tree.nodes[static_cast<std::size_t>(v)].parent) {
+  for (int v = a;; v = tree.parent(v)) {
     aboveA[v] = up;
-    if (tree.nodes[static_cast<std::size_t>(v)].parent < 0) break;
-    up.length += tree.nodes[static_cast<std::size_t>(v)].length;
+    if (tree.parent(v) == Tree::kNone) break;
+    up.length += tree.length(v);
     ++up.edges;
   }
   PathLength fromB{0.0, 0};
-  for (int v = b;; v = tree.nodes[static_cast<std::size_t>(v)].parent) {
+  for (int v = b;; v = tree.parent(v)) {
     if (const auto met = aboveA.find(v); met != aboveA.end())
       return {fromB.length + met->second.length, fromB.edges + met->second.edges};
-    fromB.length += tree.nodes[static_cast<std::size_t>(v)].length;
+    fromB.length += tree.length(v);
     ++fromB.edges;
   }
 }

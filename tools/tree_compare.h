@@ -4,24 +4,15 @@
 #include <string_view>
 #include <vector>
 
-namespace tritree {
+#include "tritree/tree.h"
 
-// A tree read from Newick text. Node 0 is the root; every other node names
-// its parent and the length of the edge up to it.
-struct Tree {
-  struct Node {
-    int parent = -1;
-    double length = 0.0;
-    std::string name;  // empty for an unnamed internal node
-  };
-  std::vector<Node> nodes;
-  std::vector<int> leaves;  // node numbers, in the order the text gives them
-};
+namespace tritree {
 
 // Reads one Newick tree: nested lists with optional names, quoted names
 // ('' stands for a quote) and optional ":length" on any node, ending with
-// ';'. White space between tokens is skipped. Throws std::invalid_argument
-// for text that is not such a tree.
+// ';'. White space between tokens is skipped. Leaves are numbered as taxa
+// in the order the text gives them. Throws std::invalid_argument for text
+// that is not such a tree.
 Tree ParseNewick(std::string_view text);
 
 // The sum of the edge lengths on the path between two nodes, and the

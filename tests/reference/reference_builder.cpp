@@ -1,93 +1,88 @@
 #include "reference_builder.h"
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
-
-#include "state.h"
+#include <vector>
 
 namespace tritree::reference {
 namespace {
 
 bool KnownToPlace(double d) { return d >= -kTolerance; }
 
-// The path marks of Path, in a table of their own.
-void MarkPath(int p, int q, std::vector<int>& mark) {
-  mark.assign(static_cast<std::size_t>(Nsmax) + 1, 0);
+// The path marks of MarkPath, in a table of their own.
+void MarkPath(const TriangleBuild& build, int p, int q, std::vector<int>& mark) {
+  mark.assign(static_cast<std::size_t>(build.rootNode) + 1, 0);
   mark[p] = 1;
-  for (int v = tree[p].parent; v > 0; v = tree[v].parent) mark[v] = 1;
+  for (int v = build.nodes[p].parent; v > 0; v = build.nodes[v].parent) mark[v] = 1;
   mark[q] = 1;
-  for (int v = tree[q].parent; v > 0; v = tree[v].parent) mark[v] += 1;
+  for (int v = build.nodes[q].parent; v > 0; v = build.nodes[v].parent) mark[v] += 1;
 }
 
-void RescoreAgainstNewPairs(int x, int a, int b) {
-  for (int p = 1; p <= NbYt; ++p) {
-    const int y = Xt[p].taxon;
-    if (tree[y].inTree == 1) continue;
-    const double c1 = Dist(y, a) + Dist(y, x) - Dist(a, x);
-    if (Xt[y].bestCrit - c1 > kTolerance) Xt[y].bestCrit = c1, Xt[y].bestPair = Na - 1;
-    const double c2 = Dist(y, b) + Dist(y, x) - Dist(b, x);
-    if (Xt[y].bestCrit - c2 > kTolerance) Xt[y].bestCrit = c2, Xt[y].bestPair = Na;
+void RescoreAgainstNewPairs(TriangleBuild& build, int x, int a, int b) {
+  const int pairWithA = static_cast<int>(build.pairs.size()) - 2;
+  for (int p = 1; p <= build.ytCount; ++p) {
+    const int y = build.order[p].taxon;
+    if (build.IsPlaced(y)) continue;
+    TriangleBuild::BestPair& best = build.bestPairOf[y];
+    const double c1 = build.distance(y, a) + build.distance(y, x) - build.distance(a, x);
+    if (best.criterion - c1 > kTolerance) best = {pairWithA, c1};
+    const double c2 = build.distance(y, b) + build.distance(y, x) - build.distance(b, x);
+    if (best.criterion - c2 > kTolerance) best = {pairWithA + 1, c2};
   }
 }
 
-int Insert(const Stages& stages, int x, int a, int b) {
-  if (!Growtree(x, a, b)) return 0;
-  stages.upDist(x);
-  AppendPlaced(x);
-  return 1;
+bool Insert(const Stages& stages, TriangleBuild& build, int x, int a, int b) {
+  if (!build.InsertLeaf(x, a, b)) return false;
+  stages.storePathLengthsFrom(build, x);
+  build.AppendPlaced(x);
+  return true;
 }
 
-int PlaceYtTaxa(const Stages& stages) {
-  while (NbPl < NbYt) {
-    const int x = NextYtTaxon();
-    const int a = tree[Xt[x].bestPair].pairA, b = tree[Xt[x].bestPair].pairB;
-    AppendPair(x, a);
-    AppendPair(x, b);
-    if (!Insert(stages, x, a, b)) return 0;
-    tree[x].inTree = 1;
-    RescoreAgainstNewPairs(x, a, b);
+bool PlaceYtTaxa(const Stages& stages, TriangleBuild& build) {
+  while (build.placedCount < build.ytCount) {
+    const int x = build.NextYtTaxon();
+    const auto [a, b] = build.pairs[static_cast<std::size_t>(build.bestPairOf[x].pair)];
+    build.AppendPair(x, a);
+    build.AppendPair(x, b);
+    if (!Insert(stages, build, x, a, b)) return false;
+    RescoreAgainstNewPairs(build, x, a, b);
   }
-  return 1;
+  return true;
 }
 
-int PlaceOtherTaxa(const Stages& stages) {
-  for (int q = NbYt + 1; q <= NbXt && Xt[q].taxon > 0; ++q) {
-    const int x = Xt[q].taxon;
-    const Smallest pair = stages.bestPlacedPair(x);
-    if (!Insert(stages, x, pair.first, pair.second)) return 0;
+bool PlaceOtherTaxa(const Stages& stages, TriangleBuild& build) {
+  for (int q = build.ytCount + 1; q <= build.taxonCount && build.order[q].placeable; ++q) {
+    const int x = build.order[q].taxon;
+    const Smallest pair = stages.bestPlacedPair(build, x);
+    if (!Insert(stages, build, x, pair.first, pair.second)) return false;
   }
-  return 1;
+  return true;
 }
 
-int Build(const Stages& stages, std::string& out) {
-  sortXt();
+bool Run(const Stages& stages, TriangleBuild& build) {
+  if (!build.Load()) return false;
+  build.OrderTaxa();
   int t1, t2, t3;
-  if (!stages.selectTriple(t1, t2, t3)) return 0;
-  BuildStar(t1, t2, t3);
-  ScoreStarPairs();
-  if (!PlaceYtTaxa(stages) || !PlaceOtherTaxa(stages)) return 0;
-  CompTree();
-  FormatTree(out);
-  return 1;
+  if (!stages.selectStartingTriple(build, t1, t2, t3)) return false;
+  build.BuildStar(t1, t2, t3);
+  build.ScoreStarPairs();
+  return PlaceYtTaxa(stages, build) && PlaceOtherTaxa(stages, build);
 }
 
 }  // namespace
 
-int SelectTriple(int& first, int& second, int& third) {
-  if (NbYt <= 2) {
-    std::fputs("WARNING: less than 3 sequences in Yt ", stdout);
-    return 0;
-  }
+bool SelectStartingTriple(TriangleBuild& build, int& first, int& second, int& third) {
+  if (build.ytCount <= 2) return build.SelectStartingTriple(first, second, third);  // its refusal
+  const auto taxon = [&build](int p) { return build.order[p].taxon; };
   std::optional<double> best;
   int bi = 1, bj = 2, bk = 3;
-  for (int i = 1; i <= NbYt - 2; ++i) {
-    for (int j = i + 1; j <= NbYt - 1; ++j) {
-      const double dij = Dist(Xt[i].taxon, Xt[j].taxon);
+  for (int i = 1; i <= build.ytCount - 2; ++i) {
+    for (int j = i + 1; j <= build.ytCount - 1; ++j) {
+      const double dij = build.distance(taxon(i), taxon(j));
       if (dij == 0) continue;
-      for (int k = j + 1; k <= NbYt; ++k) {
-        const double dik = Dist(Xt[i].taxon, Xt[k].taxon);
-        const double djk = Dist(Xt[j].taxon, Xt[k].taxon);
+      for (int k = j + 1; k <= build.ytCount; ++k) {
+        const double dik = build.distance(taxon(i), taxon(k));
+        const double djk = build.distance(taxon(j), taxon(k));
         if (dik == 0 || djk == 0) continue;
         if (dij - (dik + djk) > kTolerance) continue;
         if (std::fabs(dik - djk) - dij > kTolerance) continue;
@@ -99,43 +94,44 @@ int SelectTriple(int& first, int& second, int& third) {
       }
     }
   }
-  first = Xt[bi].taxon;
-  second = Xt[bj].taxon;
-  third = Xt[bk].taxon;
-  return 1;
+  first = taxon(bi);
+  second = taxon(bj);
+  third = taxon(bk);
+  return true;
 }
 
-void UpDist(int x) {
+void StorePathLengthsFrom(TriangleBuild& build, int x) {
   std::vector<int> mark;
-  for (int k = 1; k <= NbPl; ++k) {
-    const int t = Xt[k].placed;
-    MarkPath(x, t, mark);
+  for (int k = 1; k <= build.placedCount; ++k) {
+    const int t = build.taxonAtRank[k];
+    MarkPath(build, x, t, mark);
     double s = 0;
-    for (int j = 1; j <= Nsmax; ++j)
-      if (mark[j] == 1) s += tree[j].length;
-    Dist(t, x) = s;
+    for (int j = 1; j <= build.rootNode; ++j)
+      if (mark[j] == 1) s += build.nodes[j].length;
+    build.distance(t, x) = s;
   }
 }
 
-Smallest BestPlacedPair(int x) {
-  return SmallestCriterion([x](Smallest& s) {
-    for (int i = 1; i < NbPl; ++i) {
-      const int a = Xt[i].placed;
-      if (!KnownToPlace(Dist(a, x))) continue;
-      for (int r = i + 1; r <= NbPl; ++r) {
-        const int b = Xt[r].placed;
-        if (!KnownToPlace(Dist(b, x))) continue;
-        s.Offer(Dist(a, x) + Dist(b, x) - Dist(a, b), a, b);
+Smallest BestPlacedPair(TriangleBuild& build, int x) {
+  return SmallestCriterion(build.largestDistance, [&build, x](Smallest& s) {
+    for (int i = 1; i < build.placedCount; ++i) {
+      const int a = build.taxonAtRank[i];
+      if (!KnownToPlace(build.distance(a, x))) continue;
+      for (int r = i + 1; r <= build.placedCount; ++r) {
+        const int b = build.taxonAtRank[r];
+        if (!KnownToPlace(build.distance(b, x))) continue;
+        s.Offer(build.distance(a, x) + build.distance(b, x) - build.distance(a, b), a, b);
       }
     }
   });
 }
 
-int TriangleTree(const Stages& stages, TriangularMatrix matrix,
-                 const std::vector<std::string>& names, int n, std::string& out) {
-  out.clear();
-  const int result = loadXt(std::move(matrix), names, n) && Build(stages, out);
-  FreeTab();
+TreeResult BuildTriangleTree(const Stages& stages, DistanceMatrix matrix) {
+  TriangleBuild build(std::move(matrix));
+  const bool built = Run(stages, build);
+  TreeResult result;
+  static_cast<BuildReport&>(result) = std::move(build.report());
+  if (built) result.tree = build.ExtractTree();
   return result;
 }
 

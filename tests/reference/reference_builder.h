@@ -1,33 +1,30 @@
 #pragma once
 
 // The builder's straightforward stages, kept beside the tests to check the
-// program's fast ones against: the plain triple loop, UpDist by one marked
-// path per placed taxon summed in node-number order, and the plain double
-// loop over pairs of placed taxa. They work on the builder's own tables.
-
-#include <string>
-#include <vector>
+// program's fast ones against: the plain triple loop, path lengths by one
+// marked path per placed taxon summed in node-number order, and the plain
+// double loop over pairs of placed taxa. They work on a build's own tables.
 
 #include "smallest.h"
-#include "triangular_matrix.h"
+#include "triangle_build.h"
+#include "tritree/build.h"
 
 namespace tritree::reference {
 
-int SelectTriple(int& first, int& second, int& third);
-void UpDist(int x);
-Smallest BestPlacedPair(int x);
+bool SelectStartingTriple(TriangleBuild& build, int& first, int& second, int& third);
+void StorePathLengthsFrom(TriangleBuild& build, int x);
+Smallest BestPlacedPair(TriangleBuild& build, int x);
 
 // The stages that differ between a build and the reference build.
 struct Stages {
-  int (*selectTriple)(int&, int&, int&);
-  void (*upDist)(int);
-  Smallest (*bestPlacedPair)(int);
+  bool (*selectStartingTriple)(TriangleBuild&, int&, int&, int&);
+  void (*storePathLengthsFrom)(TriangleBuild&, int);
+  Smallest (*bestPlacedPair)(TriangleBuild&, int);
 };
 
-inline constexpr Stages kStraightforward{SelectTriple, UpDist, BestPlacedPair};
+inline constexpr Stages kStraightforward{SelectStartingTriple, StorePathLengthsFrom, BestPlacedPair};
 
-// TriangleTree with the given stages in place of the program's.
-int TriangleTree(const Stages& stages, TriangularMatrix matrix,
-                 const std::vector<std::string>& names, int n, std::string& out);
+// BuildTriangleTree with the given stages in place of the program's.
+TreeResult BuildTriangleTree(const Stages& stages, DistanceMatrix matrix);
 
 }  // namespace tritree::reference

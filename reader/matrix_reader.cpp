@@ -1,4 +1,14 @@
-#include "matrix_reader.h"
+// Reading a matrix: the count, then each record's name and distances,
+// straight into one triangle, averaging the pairs whose entries differ.
+
+#include <cerrno>
+#include <cstdio>
+#include <istream>
+#include <memory>
+#include <system_error>
+
+#include "read_internal.h"
+#include "tritree/read.h"
 
 #include <algorithm>
 #include <bit>
@@ -55,7 +65,10 @@ std::size_t PrintableUtf8Length(std::string_view text) {
   return length;
 }
 
-[[noreturn]] void Fail(const std::string& message) { throw InputError("tritree: " + message); }
+[[noreturn]] void Fail(const std::string& message, int record = 0, const std::string& name = {},
+                       int distance = 0) {
+  throw InputError(message, record, name, distance);
+}
 
 // The first token, past a UTF-8 byte-order mark that some editors write at
 // the start of a text file.
@@ -79,9 +92,9 @@ int ReadCount(TokenReader& tokens) {
   const bool whole = end == digits.data() + digits.size() &&
                      (error == std::errc() || error == std::errc::result_out_of_range);
   if (!whole || digits[0] == '-' || (error == std::errc() && count < 1))
-    Fail("the number of taxa must be a whole number of at least 1, not " + Shown(token));
+    Fail("the number of taxa must be a whole number of at least 1, not " + QuotedForMessage(token));
   if (error == std::errc::result_out_of_range || count > kMaxTaxa)
-    Fail("the number of taxa " + Shown(token) + " is too large");
+    Fail("the number of taxa " + QuotedForMessage(token) + " is too large");
   return static_cast<int>(count);
 }
 
@@ -138,6 +151,14 @@ const char* ParsePlainDecimal(const char* p, const char* const end, float& value
   return p;
 }
 
+// A matrix as its records arrive.
+struct PartialMatrix {
+  int n = 0;  // as the count says
+  std::vector<std::string> names;
+  TriangularMatrix distances;
+  bool averaged = false;
+};
+
 // The second entry of each pair arrives in a later record, in the column of
 // the first entry's row. Comparing it at once would visit one stored row
 // per entry; instead the records' earlier entries wait until a batch of
@@ -145,20 +166,22 @@ const char* ParsePlainDecimal(const char* p, const char* const end, float& value
 // row met once per batch at consecutive places.
 class RecordReader {
  public:
-  RecordReader(TokenReader& tokens, Matrix& matrix) : tokens_(tokens), matrix_(matrix) {}
+  RecordReader(TokenReader& tokens, PartialMatrix& matrix) : tokens_(tokens), matrix_(matrix) {}
 
   void Read(int i) {
     const int n = matrix_.n;
     const std::string_view name = tokens_.Next();
     if (name.empty()) {
       Fail("the input ends before record " + std::to_string(i + 1) + " of " + std::to_string(n) +
-           ": expected a name and " + std::to_string(n) + " distances");
+               ": expected a name and " + std::to_string(n) + " distances",
+           i + 1);
     }
     // A control byte would break the tree line (a NUL ends it for C readers).
     if (const auto control = std::ranges::find_if(name, IsControl); control != name.end()) {
       Fail("record " + std::to_string(i + 1) + " of " + std::to_string(n) + ": the name " +
-           Shown(name) + " contains the control character " + Hex(*control) +
-           "; names must be printable");
+               QuotedForMessage(name) + " contains the control character " + Hex(*control) +
+               "; names must be printable",
+           i + 1, std::string(name));
     }
     matrix_.names.emplace_back(name);
     if (i == 0) {
@@ -193,7 +216,7 @@ class RecordReader {
     for (int j = 0; j < batchEnd - 1; ++j) {
       for (int i = std::max(j + 1, batchStart_); i < batchEnd; ++i) {
         const double arriving = batch_[static_cast<std::size_t>(i - batchStart_) * n + static_cast<std::size_t>(j)];
-        if (!Symmetrize(matrix_.distances(j, i), arriving)) matrix_.symmetric = false;
+        if (!Symmetrize(matrix_.distances(j, i), arriving)) matrix_.averaged = true;
       }
     }
     batchSize_ = 0;
@@ -209,10 +232,12 @@ class RecordReader {
     matrix_.distances.AppendRow(later);
   }
 
-  std::string Place(int i, int j) const {
-    return "record " + std::to_string(i + 1) + " of " + std::to_string(matrix_.n) + " (" +
-           Shown(matrix_.names.back()) + "), distance " + std::to_string(j + 1) + " of " +
-           std::to_string(matrix_.n);
+  // A problem with distance j of record i.
+  [[noreturn]] void FailAt(int i, int j, const std::string& problem) const {
+    Fail("record " + std::to_string(i + 1) + " of " + std::to_string(matrix_.n) + " (" +
+             QuotedForMessage(matrix_.names.back()) + "), distance " + std::to_string(j + 1) +
+             " of " + std::to_string(matrix_.n) + ": " + problem,
+         i + 1, matrix_.names.back(), j + 1);
   }
 
   // Most distances take the quick path, parsed where they lie in the read
@@ -224,17 +249,18 @@ class RecordReader {
     const std::string_view token = tokens_.Next();
     if (token.empty()) {
       Fail("the input ends in record " + std::to_string(i + 1) + " of " +
-           std::to_string(matrix_.n) + " (" + Shown(matrix_.names.back()) + ") after " +
-           std::to_string(j) + " of its " + std::to_string(matrix_.n) + " distances");
+               std::to_string(matrix_.n) + " (" + QuotedForMessage(matrix_.names.back()) +
+               ") after " + std::to_string(j) + " of its " + std::to_string(matrix_.n) + " distances",
+           i + 1, matrix_.names.back(), j + 1);
     }
-    if (!ParseDistance(token, value)) Fail(Place(i, j) + ": " + Shown(token) + " is not a number");
+    if (!ParseDistance(token, value)) FailAt(i, j, QuotedForMessage(token) + " is not a number");
     if (i != j && value == std::numeric_limits<float>::infinity())
-      Fail(Place(i, j) + ": " + Shown(token) + " is an infinite distance");
+      FailAt(i, j, QuotedForMessage(token) + " is an infinite distance");
     return value;
   }
 
   TokenReader& tokens_;
-  Matrix& matrix_;
+  PartialMatrix& matrix_;
   // The batch: its first record, its size, and its records' distances to
   // earlier taxa, n places for each record.
   int batchStart_ = 0;
@@ -244,7 +270,7 @@ class RecordReader {
 
 }  // namespace
 
-std::string Shown(std::string_view text, std::size_t maxBytes) {
+std::string QuotedForMessage(std::string_view text, std::size_t maxBytes) {
   std::string shown = "\"";
   std::size_t i = 0;
   while (i < text.size() && i < maxBytes) {
@@ -280,13 +306,31 @@ bool Symmetrize(double& stored, double arriving) {
   return false;
 }
 
-Matrix ReadMatrix(std::FILE* stream) {
-  TokenReader tokens(stream);
-  Matrix matrix;
+DistanceMatrix ReadMatrix(ByteSource& source) {
+  TokenReader tokens(source);
+  PartialMatrix matrix;
   matrix.n = ReadCount(tokens);
   RecordReader records(tokens, matrix);
   for (int i = 0; i < matrix.n; ++i) records.Read(i);
-  return matrix;
+  return DistanceMatrix(std::move(matrix.names), std::move(matrix.distances), matrix.averaged);
+}
+
+DistanceMatrix ReadMatrix(std::FILE* stream) {
+  FileSource source(stream);
+  return ReadMatrix(source);
+}
+
+DistanceMatrix ReadMatrix(std::istream& stream) {
+  StreamSource source(stream);
+  return ReadMatrix(source);
+}
+
+DistanceMatrix ReadMatrixFile(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw std::system_error(errno, std::generic_category(), path.string());
+  // Closed on every way out; a read-only stream has nothing to lose at close.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  return ReadMatrix(file);
 }
 
 }  // namespace tritree

@@ -1,20 +1,21 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string_view>
 #include <vector>
+
+#include "byte_source.h"
 
 namespace tritree {
 
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Splits a stream into white-space-separated tokens, reading it in large
-// blocks. White space is blank, tab, newline, carriage return, vertical tab
+// Splits the text of a source into white-space-separated tokens, reading it
+// in large blocks. White space is blank, tab, newline, carriage return, vertical tab
 // and form feed.
 class TokenReader {
  public:
-  explicit TokenReader(std::FILE* stream);
+  explicit TokenReader(ByteSource& source);
 
   // The next token, valid until the next call; empty at the end of the input.
   // A read error throws std::system_error.
@@ -54,7 +55,7 @@ class TokenReader {
   // Reads more input behind what is kept from `keepFrom` on; false at the end.
   bool Refill(std::size_t keepFrom);
 
-  std::FILE* stream_;
+  ByteSource& source_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // end of the bytes read

@@ -4,14 +4,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <span>
 #include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace tritree {
 
@@ -64,35 +59,18 @@ class TriangularMatrix {
     if (i > j) std::swap(i, j);
     return rows_[static_cast<std::size_t>(i)][static_cast<std::size_t>(j - i - 1)];
   }
-  double operator()(int i, int j) const {
+  const double& operator()(int i, int j) const {
     return const_cast<TriangularMatrix&>(*this)(i, j);
   }
 
  private:
-  static constexpr std::size_t kHugePage = std::size_t{1} << 21;
-  static constexpr std::size_t kChunkBytes = std::size_t{64} << 20;
-
   struct Release {
     void operator()(double* chunk) const { std::free(chunk); }
   };
 
-  // Sized for the rows still to come, each one shorter than the last, up to
-  // 64 MiB but never less than the row at hand; whole huge pages when that
-  // is more than one.
-  void NewChunk(std::size_t leastCells) {
-    const std::size_t rowsToCome = leastCells * (leastCells + 1) / 2 * sizeof(double);
-    std::size_t bytes = std::max(std::min(kChunkBytes, rowsToCome), leastCells * sizeof(double));
-    if (bytes > kHugePage) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    auto* chunk = static_cast<double*>(bytes > kHugePage ? std::aligned_alloc(kHugePage, bytes)
-                                                         : std::malloc(std::max(bytes, sizeof(double))));
-    if (chunk == nullptr) throw std::bad_alloc();
-#if defined(__linux__)
-    if (bytes > kHugePage) madvise(chunk, bytes, MADV_HUGEPAGE);  // only advice
-#endif
-    chunks_.emplace_back(chunk);
-    next_ = chunk;
-    room_ = bytes / sizeof(double);
-  }
+  // Opens a chunk with room for at least `leastCells` cells. Throws
+  // std::bad_alloc when memory runs out.
+  void NewChunk(std::size_t leastCells);
 
   std::vector<double*> rows_;
   std::vector<std::unique_ptr<double, Release>> chunks_;

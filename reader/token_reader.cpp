@@ -1,8 +1,6 @@
 #include "token_reader.h"
 
-#include <cerrno>
 #include <cstring>
-#include <system_error>
 
 namespace tritree {
 
@@ -16,7 +14,7 @@ namespace {
 constexpr std::size_t kBlockSize = TRITREE_READ_BLOCK_BYTES;
 }
 
-TokenReader::TokenReader(std::FILE* stream) : stream_(stream), buffer_(kBlockSize) {}
+TokenReader::TokenReader(ByteSource& source) : source_(source), buffer_(kBlockSize) {}
 
 bool TokenReader::Refill(std::size_t keepFrom) {
   if (atEnd_) return false;
@@ -26,9 +24,8 @@ bool TokenReader::Refill(std::size_t keepFrom) {
   end_ = kept;
   // A token longer than the buffer grows it.
   if (buffer_.size() - kept < kBlockSize / 2) buffer_.resize(buffer_.size() * 2);
-  const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+  const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
   if (got == 0) {
-    if (std::ferror(stream_)) throw std::system_error(errno, std::generic_category());
     atEnd_ = true;
     return false;
   }

@@ -1,0 +1,224 @@
+#pragma once
+
+// The state of one triangle insertion build and its stages. Each stage is
+// defined in the file named for it, in the order the data flows: load,
+// order, start, phases (with insert and best_pair), write.
+//
+// Glossary, from the method's steps to the names here:
+// - Taxa are numbered 1 to n (taxonCount) in input order; every per-taxon
+//   and per-node table is 1-based, its entry 0 unused.
+// - The ordering fixes a position (1 to n) for every taxon: `order`. The
+//   positions 1 to ytCount hold the Yt set, the taxa whose mutual
+//   distances are all known (the complete ones first, completeCount of
+//   them); then the other placeable taxa in the order they are inserted;
+//   then the taxa that cannot be placed.
+// - The starting triple (the Yt triple of smallest perimeter) becomes a
+//   star around the root, node rootNode = 2n - 2. Node t <= n is the leaf
+//   of taxon t; inner nodes are handed out downward from the root, the last
+//   one in lastInnerNode.
+// - The pair list (`pairs`) holds the pairs of placed taxa that Yt taxa are
+//   scored against: the star's three, then the two that each inserted Yt
+//   taxon forms with the pair it went on. A Yt taxon's best pair and its
+//   insertion criterion d(x, a) + d(x, b) - d(a, b) are in `bestPairOf`.
+// - Taxa get a placement rank (1 to placedCount) as they are placed.
+// - Every criterion search starts from 2 * largestDistance + 1.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "known_pairs.h"
+#include "pair_bounds.h"
+#include "preorder.h"
+#include "smallest.h"
+#include "tritree/build.h"
+#include "tritree/distance_matrix.h"
+#include "tritree/tree.h"
+#include "tritree/triangular_matrix.h"
+
+namespace tritree {
+
+class TriangleBuild {
+ public:
+  // A taxon's place in the order.
+  struct OrderEntry {
+    int taxon = 0;
+    int missing = 0;         // its missing distances, while the Yt set is chosen
+    int knownToEarlier = 0;  // outside the Yt set: its known distances to the taxa before it
+    bool placeable = true;
+  };
+
+  struct Node {
+    int parent = 0;  // 0 for the root and for nodes not in the tree
+    double length = 0.0;
+  };
+
+  struct TaxonPair {
+    int a = 0, b = 0;
+  };
+
+  // A Yt taxon's best entry of the pair list so far, and its criterion.
+  struct BestPair {
+    int pair = 0;
+    double criterion = 0.0;
+  };
+
+  // Takes the names and the triangle of distances; nothing is checked yet.
+  explicit TriangleBuild(DistanceMatrix matrix);
+  TriangleBuild(const TriangleBuild&) = delete;
+  TriangleBuild& operator=(const TriangleBuild&) = delete;
+
+  // Every stage from loading to the last insertion; false as soon as one
+  // fails, with the reason in report(). Afterwards taxonAtRank names the
+  // placed taxa, and the distance between any two of them whose distance
+  // was missing is their path length (without a taxon for the second
+  // phase, the Yt phase stores only the path lengths it reads).
+  bool Run();
+
+  // The tree after a successful Run, children in increasing node number.
+  Tree ExtractTree() const;
+
+  BuildReport& report() { return report_; }
+  // The distances, as Run leaves them.
+  TriangularMatrix& distances() { return distances_; }
+
+  // The distance between taxa i and j (1-based, i != j).
+  double& distance(int i, int j) { return distances_(i - 1, j - 1); }
+  double distance(int i, int j) const { return distances_(i - 1, j - 1); }
+
+  // Asks for the cell (i, j) to be fetched ahead of its use, for walks down a
+  // column of the distance triangle that the processor cannot foresee.
+  void PrefetchDistance(int i, int j) const { __builtin_prefetch(&distances_(i - 1, j - 1)); }
+
+  // Calls visit(t, distance(t, x)) for every placed taxon t other than x,
+  // in taxon order, fetching the cells of the column part ahead.
+  template <typename Visit>
+  void ForEachPlaced(int x, Visit visit) {
+    constexpr std::size_t kAhead = 32;
+    const std::size_t count = placedInTaxonOrder.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count && placedInTaxonOrder[k + kAhead] < x)
+        PrefetchDistance(placedInTaxonOrder[k + kAhead], x);
+      const int t = placedInTaxonOrder[k];
+      if (t != x) visit(t, distance(t, x));
+    }
+  }
+
+  bool IsPlaced(int taxon) const { return rankOf[static_cast<std::size_t>(taxon)] != 0; }
+
+  // The stages, in the order Run calls them.
+
+  // Marks the missing distances (exactly -1) and finds the largest one;
+  // false for a distance that is not a number.
+  bool Load();
+  // Fixes the order, the Yt set and the taxa that can be placed, and names
+  // the others in warnings.
+  void OrderTaxa();
+  void SwapPositions(int p, int q);
+  // The starting triple, as taxa; false when the Yt set has fewer than three.
+  bool SelectStartingTriple(int& first, int& second, int& third);
+  void BuildStar(int first, int second, int third);
+  // Every Yt taxon's best pair among the star's three.
+  void ScoreStarPairs();
+  bool PlaceYtTaxa();
+  bool PlaceOtherTaxa();
+
+  // Parts of the phases.
+
+  // The unplaced Yt taxon with the smallest best criterion.
+  int NextYtTaxon() const;
+  void AppendPair(int a, int b);
+  // Gives x the next placement rank.
+  void AppendPlaced(int x);
+  // Marks the path between nodes p and q in pathMark: 1 on each side, 2 on
+  // their common ancestors.
+  void MarkPath(int p, int q);
+  // Hangs leaf x on the path between taxa b and c, where the three-point
+  // formula puts it, splitting one edge; false when no edge holds that point.
+  bool InsertLeaf(int x, int b, int c);
+  // Stores the path lengths from the new leaf x to every placed taxon as
+  // x's distances.
+  void StorePathLengthsFrom(int x);
+  // What StorePathLengthsFrom would store for the pairs (x, a) and (x, b)
+  // alone: all that later stages read of x's distances when no taxon is
+  // left for the second insertion phase.
+  void StorePathLengthsToPair(int x, int a, int b);
+  // The second phase's choice for x: of the pairs of placed taxa whose
+  // distances to x are both known, in order of the ranks of their first and
+  // then their second taxon, the one with the smallest insertion criterion.
+  Smallest BestPlacedPair(int x);
+
+  // The tables and counters.
+  int taxonCount = 0;
+  int rootNode = 0;       // 2 * taxonCount - 2, the highest node number
+  int lastInnerNode = 0;  // the inner node handed out last
+  int placedCount = 0;
+  int ytCount = 0;
+  int completeCount = 0;
+  double largestDistance = -1.0;  // to within the tolerance; -1 when none is known
+
+  std::vector<std::string> names;       // by taxon
+  std::vector<OrderEntry> order;        // by position
+  std::vector<BestPair> bestPairOf;     // by taxon
+  std::vector<int> taxonAtRank;         // by placement rank
+  std::vector<int> rankOf;              // by taxon; 0 while unplaced
+  std::vector<int> placedInTaxonOrder;  // the placed taxa, ascending
+  std::vector<Node> nodes;              // by node number
+  std::vector<TaxonPair> pairs;         // the pair list, from 0
+  std::vector<int> pathMark;            // by node, as MarkPath left it
+  Preorder preorder;                    // the tree laid out for whole-tree passes
+
+ private:
+  // Scratch of the insertions: the ends of the path marked last, and the
+  // path lengths from a new leaf.
+  struct PathScratch {
+    int markedFrom = 0, markedTo = 0;
+    std::vector<double> fromNewLeaf;   // by preorder position
+    std::vector<double> upToAncestor;  // by node
+    std::vector<char> isAncestor;      // by node
+    std::vector<int> ancestors, wayDown;
+  };
+
+  void Fail(Failure failure, Message::Stream stream, std::string text);
+  void Tell(Message::Stream stream, std::string text);
+
+  // Ordering steps (order.cpp).
+  void SortByMissingCount();
+  int CountCompleteTaxa() const;
+  void MarkExcludedTaxa();
+  void GroupAdmittedFirst();
+  int CountAdmitted() const;
+  void CountKnownToYt();
+  void ChoosePlaceableTaxa();
+  void WarnUnplaceable();
+
+  // Starting-triple helpers (start.cpp).
+  std::vector<double> SmallestToLater() const;
+  void SmallestFromAfter(int i, std::vector<double>& smallest) const;
+  bool NoTripleCanPass(double floor) const;
+  bool NoTripleCanQualify() const;
+
+  // Yt-phase helpers (phases.cpp).
+  void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b);
+  std::vector<int> UnplacedYtTaxa() const;
+  bool SecondPhaseFollows() const;
+
+  // Insertion helpers (insert.cpp).
+  struct SplitPoint;
+  bool WalkUp(int start, double remaining, SplitPoint& split) const;
+  void ClearMarksAbove(int v);
+  double PathFromNewLeaf(int t);
+  void MeasureUpFrom(int x);
+  void ForgetAncestors();
+
+  // Second-phase helper (best_pair.cpp).
+  int OfferFirstPartners(Smallest& s, int a, double dax, int rank) const;
+
+  TriangularMatrix distances_;
+  BuildReport report_;
+  KnownPairs knownPairs_;
+  PairBounds bounds_{*this};
+  PathScratch path_;
+};
+
+}  // namespace tritree

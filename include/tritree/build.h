@@ -1,0 +1,95 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tritree/distance_matrix.h"
+#include "tritree/tree.h"
+
+namespace tritree {
+
+// A message of a build, with the stream that the command-line programs
+// write it to. Texts are whole: some end without a newline, so that the
+// next text on that stream follows on the same line.
+struct Message {
+  enum class Stream { kOutput, kError };
+  Stream stream;
+  std::string text;
+};
+
+// Why a build gave no tree.
+enum class Failure {
+  kNone,
+  kDistanceNotANumber,  // a distance is NaN
+  kTooFewYtTaxa,        // fewer than three taxa have all their mutual distances known
+  kNoEdgeFound,         // an insertion found no edge to split
+};
+
+// What every build reports besides its result.
+struct BuildReport {
+  Failure failure = Failure::kNone;
+  // The taxa that could not be placed (too few known distances), in the
+  // order in which they were named.
+  std::vector<int> leftOut;
+  // The build's own messages (warnings, and why it failed), in the order
+  // in which they arose. The command-line programs print around them what
+  // is theirs: the notices of an averaged matrix before, and the failure
+  // line after when there is no result.
+  std::vector<Message> messages;
+};
+
+struct TreeResult : BuildReport {
+  std::optional<Tree> tree;  // empty when the build failed
+};
+
+// Builds the triangle insertion tree of the matrix: rooted at the centre of
+// its starting triple, over every taxon that could be placed. Pass the
+// matrix with std::move when it is not needed afterwards: the build works
+// on the triangle it is given. Throws std::bad_alloc when memory runs out.
+// Builds share no state: several may run at once on different threads.
+TreeResult BuildTriangleTree(DistanceMatrix matrix);
+
+// A matrix whose missing distances between taxa of the tree have been
+// replaced by their path lengths. Taxa are numbered from 0.
+class CompletedMatrix {
+ public:
+  struct Entry {
+    double value;   // a given distance at single precision (-1 while
+                    // missing), or a path length at double precision
+    bool fromTree;  // whether value is a path length of the tree
+  };
+
+  // `given` holds the upper triangle row by row at single precision, -1 for
+  // a missing distance; `pathLengths` the distances after the build; `placed`
+  // which taxa are in the tree.
+  CompletedMatrix(std::vector<std::string> names, std::vector<float> given,
+                  TriangularMatrix pathLengths, std::vector<bool> placed);
+
+  int size() const { return static_cast<int>(names_.size()); }
+  const std::vector<std::string>& names() const { return names_; }
+  bool placed(int taxon) const { return placed_[static_cast<std::size_t>(taxon)]; }
+
+  // The entry (i, j) = (j, i); 0 on the diagonal.
+  Entry operator()(int i, int j) const;
+
+ private:
+  std::size_t GivenIndex(int i, int j) const;
+
+  std::vector<std::string> names_;
+  std::vector<float> given_;
+  TriangularMatrix pathLengths_;
+  std::vector<bool> placed_;
+};
+
+struct CompletionResult : BuildReport {
+  std::optional<CompletedMatrix> matrix;  // empty when the build failed
+};
+
+// Builds the same tree as BuildTriangleTree, with the same report, and
+// completes the matrix from it: known distances are kept as given (at
+// single precision), a missing distance between two taxa of the tree
+// becomes their path length, and one with a taxon left out stays missing.
+CompletionResult CompleteMatrix(DistanceMatrix matrix);
+
+}  // namespace tritree

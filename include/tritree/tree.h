@@ -1,0 +1,61 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tritree {
+
+// A tree with branch lengths over some of a matrix's taxa, read-only. Nodes
+// are numbered from 0 in preorder: the root is 0, every node comes before
+// its children, and a node's children are listed in the order a Newick
+// writer gives them. Leaves carry a taxon (its number in the matrix, from
+// 0) and its name.
+class Tree {
+ public:
+  static constexpr int kNone = -1;
+
+  struct Node {
+    int parent = kNone;   // kNone for the root, else a smaller node number
+    double length = 0.0;  // of the edge to the parent; 0 for the root
+    int taxon = kNone;    // kNone for an inner node
+    std::string name;     // the taxon's name; empty for an inner node
+  };
+
+  Tree() = default;
+  // Throws std::invalid_argument unless the nodes are in preorder as above
+  // and each taxon is at most one leaf.
+  explicit Tree(std::vector<Node> nodes);
+
+  int size() const { return static_cast<int>(nodes_.size()); }
+  int root() const { return 0; }
+  const Node& node(int v) const { return nodes_[static_cast<std::size_t>(v)]; }
+  int parent(int v) const { return node(v).parent; }
+  double length(int v) const { return node(v).length; }
+  std::span<const int> children(int v) const;
+  bool IsLeaf(int v) const { return children(v).empty(); }
+
+  // The leaves in preorder.
+  const std::vector<int>& leaves() const { return leaves_; }
+  // The leaf of a taxon, or kNone when the taxon is not in the tree.
+  int LeafOf(int taxon) const;
+
+  // The sum of the branch lengths on the path between two taxa of the tree.
+  double PathLength(int taxonA, int taxonB) const;
+
+ private:
+  std::vector<Node> nodes_;
+  std::vector<int> childStart_;  // node v's children: childList_[childStart_[v]..childStart_[v + 1])
+  std::vector<int> childList_;
+  std::vector<int> depth_;       // edges from the root
+  std::vector<int> leaves_;
+  std::vector<int> leafOfTaxon_;
+};
+
+// The tree as one Newick line, without a newline: "(A:1.00000,(B:2.00000,
+// C:3.00000):0.50000);". Every branch length has five decimals; a name
+// holding one of ( ) [ ] ' : ; , is put in single quotes, its own quotes
+// doubled; other names are written as they stand.
+std::string WriteNewick(const Tree& tree);
+
+}  // namespace tritree
