@@ -33,7 +33,7 @@ TEST(Concurrency, BuildsOnSeveralThreadsMatchOneThread) {
     for (int n : {40, 150}) {
       const bench::MatrixGenerator generator(n, kind, seed++);
       std::vector<std::string> names;
-      for (int t = 0; t < n; ++t) names.push_back("t" + std::to_string(t));
+      for (int t = 0; t < n; ++t) names.push_back(std::string(1, 't').append(std::to_string(t)));
       matrices.push_back(DistanceMatrix::FromRows(names, generator.Square()));
     }
   }
