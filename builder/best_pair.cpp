@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "triangle_build.h"
@@ -58,15 +59,19 @@ const std::vector<PairBounds::Partner>& PairBounds::Partners(int a, int rank, do
 // ancestor with a at top's parent) whose pair with a may beat `best`,
 // skipping every subtree that cannot hold one.
 void PairBounds::CollectLeaves(int top, int rank, double best, double fa, double throughParent) {
-  const Preorder& tree = build_.preorder;
-  for (int p = top; p < top + tree.size(top);) {
-    const double floor = fa + (throughParent + lowestF_[p]);
+  const std::span<const int> sizes = build_.preorder.sizes();
+  const std::span<const int> nodes = build_.preorder.nodes();
+  const int* const rankOf = build_.rankOf.data();
+  const int taxa = build_.taxonCount;
+  const double* const lowestF = lowestF_.data();
+  for (int p = top, end = top + sizes[top]; p < end;) {
+    const double floor = fa + (throughParent + lowestF[p]);
     if (!MayBeat(best, floor)) {
-      p += tree.size(p);
+      p += sizes[p];
       continue;
     }
-    const int v = tree.node(p);
-    if (v <= build_.taxonCount && build_.rankOf[v] > rank) partners_.push_back({build_.rankOf[v], floor});
+    const int v = nodes[p];
+    if (v <= taxa && rankOf[v] > rank) partners_.push_back({rankOf[v], floor});
     ++p;
   }
 }
@@ -91,27 +96,31 @@ void PairBounds::SortByRank() {
 // The depth of every position, and the figures that size the rounding
 // margin; no f anywhere yet.
 void PairBounds::MeasureDepths() {
-  const Preorder& tree = build_.preorder;
-  const auto count = static_cast<std::size_t>(tree.count());
+  const std::span<const int> parents = build_.preorder.parents();
+  const std::span<const double> lengths = build_.preorder.lengths();
+  const std::size_t count = parents.size();
   depth_.resize(count);
   edges_.resize(count);
   absoluteDepth_.resize(count);
   lowestF_.resize(count);
-  depth_[0] = absoluteDepth_[0] = 0.0;
-  edges_[0] = 0;
-  lowestF_[0] = kInfinity;
-  mostEdges_ = 0;
-  deepestAbsolute_ = 0.0;
+  double* const depth = depth_.data();
+  double* const absoluteDepth = absoluteDepth_.data();
+  int* const edges = edges_.data();
+  depth[0] = absoluteDepth[0] = 0.0;
+  edges[0] = 0;
+  int mostEdges = 0;
+  double deepestAbsolute = 0.0;
   for (std::size_t p = 1; p < count; ++p) {
-    const int q = tree.parent(static_cast<int>(p));
-    const double length = tree.length(static_cast<int>(p));
-    depth_[p] = depth_[q] + length;
-    edges_[p] = edges_[q] + 1;
-    absoluteDepth_[p] = absoluteDepth_[q] + std::fabs(length);
-    lowestF_[p] = kInfinity;
-    mostEdges_ = std::max(mostEdges_, edges_[p]);
-    deepestAbsolute_ = std::max(deepestAbsolute_, absoluteDepth_[p]);
+    const auto q = static_cast<std::size_t>(parents[p]);
+    depth[p] = depth[q] + lengths[p];
+    edges[p] = edges[q] + 1;
+    absoluteDepth[p] = absoluteDepth[q] + std::fabs(lengths[p]);
+    mostEdges = std::max(mostEdges, edges[p]);
+    deepestAbsolute = std::max(deepestAbsolute, absoluteDepth[p]);
   }
+  std::fill(lowestF_.begin(), lowestF_.end(), kInfinity);
+  mostEdges_ = mostEdges;
+  deepestAbsolute_ = deepestAbsolute;
 }
 
 // Reads the distances from x to the placed taxa, in taxon order, which walks
@@ -134,10 +143,11 @@ double PairBounds::ReadDistancesTo(int x) {
 
 // The smallest f of every subtree.
 void PairBounds::GatherUpward() {
-  const Preorder& tree = build_.preorder;
-  for (int p = tree.count() - 1; p > 0; --p) {
-    const int q = tree.parent(p);
-    lowestF_[q] = std::min(lowestF_[q], lowestF_[p]);
+  const std::span<const int> parents = build_.preorder.parents();
+  double* const lowestF = lowestF_.data();
+  for (std::size_t p = parents.size() - 1; p > 0; --p) {
+    const auto q = static_cast<std::size_t>(parents[p]);
+    lowestF[q] = std::min(lowestF[q], lowestF[p]);
   }
 }
 
@@ -145,20 +155,24 @@ void PairBounds::GatherUpward() {
 // leaves b outside its subtree. Each child of q takes q's and the smallest f
 // among its siblings' subtrees.
 void PairBounds::PassDown() {
-  const Preorder& tree = build_.preorder;
-  fromAbove_.resize(static_cast<std::size_t>(tree.count()));
-  fromAbove_[0] = kInfinity;
-  for (int q = 0; q < tree.count(); ++q) {
-    const int end = q + tree.size(q);
+  const std::span<const int> sizes = build_.preorder.sizes();
+  const int count = static_cast<int>(sizes.size());
+  fromAbove_.resize(sizes.size());
+  double* const fromAbove = fromAbove_.data();
+  const double* const lowestF = lowestF_.data();
+  const double* const depth = depth_.data();
+  fromAbove[0] = kInfinity;
+  for (int q = 0; q < count; ++q) {
+    const int end = q + sizes[q];
     if (end == q + 1) continue;  // a leaf
     int children[3];  // the root has three, every other inner node two
     int k = 0;
-    for (int c = q + 1; c < end; c += tree.size(c)) children[k++] = c;
+    for (int c = q + 1; c < end; c += sizes[c]) children[k++] = c;
     for (int a = 0; a < k; ++a) {
       double siblings = kInfinity;
       for (int b = 0; b < k; ++b)
-        if (b != a) siblings = std::min(siblings, lowestF_[children[b]]);
-      fromAbove_[children[a]] = std::min(fromAbove_[q], 2 * depth_[q] + siblings);
+        if (b != a) siblings = std::min(siblings, lowestF[children[b]]);
+      fromAbove[children[a]] = std::min(fromAbove[q], 2 * depth[q] + siblings);
     }
   }
 }

@@ -1,6 +1,8 @@
 // Inserting a leaf: the path between two nodes, the split of the edge that
 // holds the three-point attachment point, and the new leaf's distances.
 
+#include <span>
+
 #include "triangle_build.h"
 
 namespace tritree {
@@ -105,16 +107,20 @@ void TriangleBuild::ForgetAncestors() {
 // then, along the preorder, down from each node's parent.
 void TriangleBuild::StorePathLengthsFrom(int x) {
   MeasureUpFrom(x);
-  std::vector<double>& fromNewLeaf = path_.fromNewLeaf;
-  fromNewLeaf.resize(static_cast<std::size_t>(preorder.count()));
-  for (int p = 0; p < preorder.count(); ++p) {
-    const int v = preorder.node(p);
+  const std::span<const int> inPreorder = preorder.nodes();
+  const std::span<const int> parents = preorder.parents();
+  const std::span<const double> lengths = preorder.lengths();
+  const char* const isAncestor = path_.isAncestor.data();
+  const double* const upToAncestor = path_.upToAncestor.data();
+  path_.fromNewLeaf.resize(inPreorder.size());
+  double* const fromNewLeaf = path_.fromNewLeaf.data();
+  for (std::size_t p = 0; p < inPreorder.size(); ++p) {
+    const int v = inPreorder[p];
     // The root is always an ancestor, so every other node has a parent here.
-    fromNewLeaf[p] = path_.isAncestor[v] ? path_.upToAncestor[v]
-                                         : fromNewLeaf[preorder.parent(p)] + preorder.length(p);
+    fromNewLeaf[p] = isAncestor[v] ? upToAncestor[v] : fromNewLeaf[parents[p]] + lengths[p];
   }
   ForgetAncestors();
-  ForEachPlaced(x, [this](int t, double& cell) { cell = path_.fromNewLeaf[preorder.position(t)]; });
+  ForEachPlaced(x, [this, fromNewLeaf](int t, double& cell) { cell = fromNewLeaf[preorder.position(t)]; });
 }
 
 void TriangleBuild::StorePathLengthsToPair(int x, int a, int b) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 namespace tritree {
@@ -25,6 +26,12 @@ class Preorder {
   int size(int p) const { return size_[p]; }         // of the subtree
   double length(int p) const { return length_[p]; }  // of the edge to the parent
   int position(int v) const { return position_[v]; }
+
+  // Whole tables by position, for passes that walk them in order.
+  std::span<const int> nodes() const { return node_; }
+  std::span<const int> parents() const { return parent_; }
+  std::span<const int> sizes() const { return size_; }
+  std::span<const double> lengths() const { return length_; }
 
  private:
   std::vector<int> node_, parent_, size_;
