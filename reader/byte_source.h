@@ -2,20 +2,17 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <istream>
 #include <system_error>
 
-namespace tritree {
+#include "tritree/byte_source.h"
 
-// Where the text of a matrix comes from. Read fills the start of a buffer
-// and returns how many bytes it put there, 0 only at the end of the input;
-// a read error throws std::system_error.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
-};
+namespace tritree {
 
 class FileSource : public ByteSource {
  public:
@@ -41,6 +38,28 @@ class StreamSource : public ByteSource {
 
  private:
   std::istream& stream_;
+};
+
+}  // namespace tritree
+
+namespace tritree {
+
+// Counts the bytes that pass and reports the count after each read.
+class CountingSource : public ByteSource {
+ public:
+  CountingSource(std::unique_ptr<ByteSource> source, std::function<void(std::uint64_t)> report)
+      : source_(std::move(source)), report_(std::move(report)) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t got = source_->Read(buffer, size);
+    count_ += got;
+    report_(count_);
+    return got;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> source_;
+  std::function<void(std::uint64_t)> report_;
+  std::uint64_t count_ = 0;
 };
 
 }  // namespace tritree

@@ -2,22 +2,16 @@
 
 // The reader's parts that its tests reach directly.
 
-#include <string_view>
+#include <memory>
 
 #include "byte_source.h"
+#include "text.h"
 #include "tritree/distance_matrix.h"
+#include "tritree/read.h"
 
 namespace tritree {
 
-DistanceMatrix ReadMatrix(ByteSource& source);
-
-// Averages the pair of entries of one distance when its second entry
-// differs from the first (a NaN differs from everything). Returns false when
-// it averaged.
-bool Symmetrize(double& stored, double arriving);
-
-// Parses a whole token as a single-precision number. False when the token
-// is not wholly a number.
-bool ParseDistance(std::string_view token, float& value);
+// The first matrix of the source, as ReadMatrix reads it.
+DistanceMatrix ReadMatrix(std::unique_ptr<ByteSource> source, const ReadOptions& options = {});
 
 }  // namespace tritree

@@ -53,4 +53,40 @@ std::string_view TokenReader::NextAfterRefill() {
   return token;
 }
 
+bool TokenReader::SkipSpace() {
+  for (;;) {
+    while (begin_ < end_ && IsSpace(buffer_[begin_])) ++begin_;
+    if (begin_ < end_) return true;
+    if (!Refill(end_)) return false;
+  }
+}
+
+void TokenReader::Want(std::size_t bytes) {
+  while (end_ - begin_ < bytes && Refill(begin_)) {
+  }
+}
+
+std::string_view TokenReader::NextAtMost(std::size_t limit, bool& cut) {
+  cut = false;
+  if (!SkipSpace()) return {};
+  Want(limit + 1);
+  std::size_t stop = begin_;
+  while (stop < end_ && stop - begin_ <= limit && !IsSpace(buffer_[stop])) ++stop;
+  cut = stop - begin_ > limit;
+  if (cut) stop = begin_ + limit;
+  const std::string_view token(buffer_.data() + begin_, stop - begin_);
+  begin_ = stop;
+  return token;
+}
+
+std::string_view TokenReader::NextField(std::size_t width) {
+  if (!SkipSpace()) return {};
+  Want(width);
+  std::size_t stop = begin_;
+  while (stop < end_ && stop - begin_ < width && buffer_[stop] != '\n' && buffer_[stop] != '\r') ++stop;
+  const std::string_view field(buffer_.data() + begin_, stop - begin_);
+  begin_ = stop;
+  return field;
+}
+
 }  // namespace tritree

@@ -29,6 +29,15 @@ class TokenReader {
     return {buffer_.data() + start, stop - start};
   }
 
+  // The next token, or its first `limit` bytes when it is longer, with
+  // `cut` telling which: a token that cannot be what is expected is then
+  // refused without reading it whole.
+  std::string_view NextAtMost(std::size_t limit, bool& cut);
+
+  // After white space, the next `width` bytes, blanks included, or fewer
+  // where a line ends or the input does; empty at the end of the input.
+  std::string_view NextField(std::size_t width);
+
   // Offers the next token where it lies in the buffer, without splitting it
   // off first: parse(from, limit) reads from its start and returns where it
   // stopped, or nullptr when it declines. The token is taken only when it
@@ -51,6 +60,11 @@ class TokenReader {
   static constexpr std::size_t kLookahead = 128;
 
   std::string_view NextAfterRefill();
+  // Skips white space, refilling as needed; false at the end of the input.
+  bool SkipSpace();
+  // Makes at least `bytes` bytes from begin_ on available where the input
+  // has them.
+  void Want(std::size_t bytes);
 
   // Reads more input behind what is kept from `keepFrom` on; false at the end.
   bool Refill(std::size_t keepFrom);

@@ -1,24 +1,52 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "tritree/byte_source.h"
 #include "tritree/distance_matrix.h"
 
 namespace tritree {
+
+// How the records of a matrix are laid out.
+enum class Layout {
+  // Each record a name (one word) and all n distances.
+  kSquare,
+  // Record i holds the distances to taxa 1 to i - 1, or 1 to i with the
+  // diagonal; which one is told by the first records.
+  kLower,
+  // Record i holds the distances to taxa i + 1 to n, or i to n with the
+  // diagonal; which one is told by the first record.
+  kUpper,
+  // As kSquare, but each name is the first 10 characters of its record's
+  // line, blanks included (trailing ones dropped); a distance may follow
+  // the name without a blank.
+  kStrict,
+};
+
+struct ReadOptions {
+  Layout layout = Layout::kSquare;
+  // Called from time to time with the number of bytes taken from the input
+  // so far, as stored (compressed or not).
+  std::function<void(std::uint64_t)> progress;
+};
 
 // Text that is not a distance matrix. what() is one line that says what is
 // wrong and where, without a program name; record(), name() and
 // distance() give the place on their own.
 class InputError : public std::runtime_error {
  public:
-  InputError(const std::string& message, int record = 0, std::string name = {},
-             int distance = 0)
+  explicit InputError(const std::string& message, int record = 0, std::string name = {},
+                      int distance = 0)
       : std::runtime_error(message), record_(record), name_(std::move(name)), distance_(distance) {}
 
   // The record (1 to n) where the problem lies; 0 when it lies before the
@@ -29,23 +57,50 @@ class InputError : public std::runtime_error {
   // The distance within the record (1 to n); 0 when the problem is not
   // with one distance.
   int distance() const { return distance_; }
+  // A layout in which the text reads without this error, when the square
+  // layout failed and another one explains the text.
+  std::optional<Layout> likelyLayout() const { return likelyLayout_; }
+  void SetLikelyLayout(Layout layout) { likelyLayout_ = layout; }
 
  private:
   int record_;
   std::string name_;
   int distance_;
+  std::optional<Layout> likelyLayout_;
+};
+
+// Reads matrices one after another from one input, as files of several
+// datasets (bootstrap replicates, for instance) hold them. Input compressed
+// with gzip, zstd or bzip2 is recognised by its first bytes and read
+// decompressed.
+class MatrixReader {
+ public:
+  explicit MatrixReader(std::FILE* stream, ReadOptions options = {});
+  explicit MatrixReader(std::istream& stream, ReadOptions options = {});
+  explicit MatrixReader(std::unique_ptr<ByteSource> source, ReadOptions options = {});
+  MatrixReader(MatrixReader&&) noexcept;
+  MatrixReader& operator=(MatrixReader&&) noexcept;
+  ~MatrixReader();
+
+  // The next matrix, or nothing when only white space is left. Throws as
+  // ReadMatrix does.
+  std::optional<DistanceMatrix> Next();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Reads a matrix: the number of taxa n, then n records of a name and n
-// distances, separated by any white space. Distances are read at single
+// distances (in the square layout), separated by any white space. Distances are read at single
 // precision; the diagonal is read and ignored; a negative distance is
 // missing; each pair whose two entries differ is averaged. Whatever follows
 // the last record is not read. Throws InputError for text that is not such
 // a matrix and std::system_error when the stream cannot be read.
-DistanceMatrix ReadMatrix(std::FILE* stream);
-DistanceMatrix ReadMatrix(std::istream& stream);
+DistanceMatrix ReadMatrix(std::FILE* stream, const ReadOptions& options = {});
+DistanceMatrix ReadMatrix(std::istream& stream, const ReadOptions& options = {});
 // Also throws std::system_error when the file cannot be opened.
-DistanceMatrix ReadMatrixFile(const std::filesystem::path& path);
+DistanceMatrix ReadMatrixFile(const std::filesystem::path& path, const ReadOptions& options = {});
 
 // Text quoted for a message, safe on a terminal: printable UTF-8 as it
 // stands, every other byte as \xNN, cut after `maxBytes` bytes with "...".

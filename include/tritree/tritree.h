@@ -4,6 +4,7 @@
 // tree or complete it, and write the tree as Newick.
 
 #include "tritree/build.h"
+#include "tritree/byte_source.h"
 #include "tritree/distance_matrix.h"
 #include "tritree/read.h"
 #include "tritree/tree.h"

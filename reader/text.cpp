@@ -1,0 +1,161 @@
+// Text helpers of the reader: numbers, names and quoting for messages.
+
+#include "text.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "tritree/read.h"
+
+namespace tritree {
+namespace {
+
+bool IsControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+std::string HexByte(char c) {
+  static const char kDigits[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+}
+
+// The length of the printable UTF-8 character at the start of `text`; 0
+// for a byte that does not start one (a stray or overlong byte, a
+// surrogate, or one of the C1 controls that terminals act on).
+std::size_t PrintableUtf8Length(std::string_view text) {
+  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    if (lead == 0xc2) low = 0xa0;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  }
+  if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+  return length;
+}
+
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Reads four characters at once; false unless all four are digits. Their
+// value takes a few operations instead of four dependent multiplications.
+bool FourDigits(const char* p, std::uint32_t& value) {
+  std::uint32_t word = 0;  // the first character in the lowest byte
+  for (int k = 3; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(p[k]);
+  // Each byte from '0' to '9' has high nibble 3 and stays below 10 when 6 is added.
+  if (((word & 0xF0F0F0F0U) | (((word + 0x06060606U) & 0xF0F0F0F0U) >> 4)) != 0x33333333U) return false;
+  word -= 0x30303030U;
+  word = word * 10 + (word >> 8);  // bytes 0 and 2: the two pairs, each below 100
+  value = (word & 0xFFU) * 100 + ((word >> 16) & 0xFFU);
+  return true;
+}
+
+}  // namespace
+
+// The common form of a distance, [+-]digits[.digits] with at least one and
+// at most 19 digits, converted without the general parser, from the start
+// of [p, end). Digits m with k decimals, m < 2^53 and k <= 22, make m / 10^k
+// a division of two exact doubles, so the quotient is the correctly rounded
+// double; rounding that to float is then correct too, unless the quotient
+// lies exactly halfway between two floats, where a second rounding could go
+// the wrong way. Returns the end of the number, or nullptr where the text
+// does not start with that form or needs the general parser.
+const char* ParsePlainDecimal(const char* p, const char* const end, float& value) {
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  std::uint64_t digits = 0;
+  const auto readDigits = [&] {
+    const char* const start = p;
+    for (std::uint32_t four; end - p >= 4 && FourDigits(p, four); p += 4) digits = digits * 10000 + four;
+    for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    return p - start;
+  };
+  const auto integerDigits = readDigits();
+  long decimals = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    decimals = readDigits();
+  }
+  // Up to 19 digits cannot overflow 64 bits.
+  const auto count = integerDigits + decimals;
+  if (count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) || decimals > 22) return nullptr;
+  const double quotient = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  // Double keeps 29 bits more than float; halfway is their top bit alone.
+  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
+  if ((std::bit_cast<std::uint64_t>(quotient) & kDroppedBits) == std::uint64_t{1} << 28) return nullptr;
+  const auto rounded = static_cast<float>(quotient);
+  value = negative ? -rounded : rounded;
+  return p;
+}
+
+std::string QuotedForMessage(std::string_view text, std::size_t maxBytes) {
+  std::string shown = "\"";
+  std::size_t i = 0;
+  while (i < text.size() && i < maxBytes) {
+    const bool ascii = static_cast<unsigned char>(text[i]) < 0x80;
+    const std::size_t length = ascii ? 1 : PrintableUtf8Length(text.substr(i));
+    if (length == 0 || IsControlByte(text[i])) {
+      shown += HexByte(text[i++]);
+    } else {
+      shown.append(text, i, length);
+      i += length;
+    }
+  }
+  if (i < text.size()) shown += "...";
+  return shown + "\"";
+}
+
+bool ParseDistance(std::string_view token, float& value) {
+  const char* const end = token.data() + token.size();
+  if (ParsePlainDecimal(token.data(), end, value) == end) return true;
+  const auto result = std::from_chars(token.data(), end, value);
+  if (result.ec == std::errc() && result.ptr == end) return true;
+  // from_chars takes neither a leading '+' nor hexadecimal, and gives no
+  // value on overflow or underflow; strtof reads all of those.
+  const std::string text(token);
+  char* stop = nullptr;
+  value = std::strtof(text.c_str(), &stop);
+  return !text.empty() && stop == text.c_str() + text.size();
+}
+
+bool Symmetrize(double& stored, double arriving) {
+  if (stored == arriving) return true;
+  stored = (arriving + stored) * 0.5;
+  return false;
+}
+
+std::string_view ControlCharacterIn(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (IsControlByte(name[i])) return name.substr(i, 1);
+    // U+0080 to U+009F, which terminals act on as they do on bytes below 0x20.
+    if (name[i] == '\xc2' && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(name[i + 1]) <= 0x9f)
+      return name.substr(i, 2);
+  }
+  return {};
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string hex;
+  for (char c : bytes) hex += HexByte(c);
+  return hex;
+}
+
+}  // namespace tritree

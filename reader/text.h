@@ -1,0 +1,33 @@
+#pragma once
+
+// The reader's text helpers: numbers, names, and quoting for messages.
+
+#include <string>
+#include <string_view>
+
+namespace tritree {
+
+// Parses a whole token as a single-precision number. False when the token
+// is not wholly a number.
+bool ParseDistance(std::string_view token, float& value);
+
+// The common form of a distance, [+-]digits[.digits], converted exactly
+// from the start of [p, end) without the general parser. Returns the end
+// of the number, or nullptr where the text does not start with that form
+// or needs the general parser.
+const char* ParsePlainDecimal(const char* p, const char* end, float& value);
+
+// Averages the pair of entries of one distance when its second entry
+// differs from the first (a NaN differs from everything). Returns false when
+// it averaged.
+bool Symmetrize(double& stored, double arriving);
+
+// The bytes of the first control character in a name: a byte below 0x20
+// or 0x7F, or a C1 control U+0080 to U+009F written in UTF-8. Empty when
+// there is none.
+std::string_view ControlCharacterIn(std::string_view name);
+
+// Bytes as \xNN each.
+std::string Hex(std::string_view bytes);
+
+}  // namespace tritree
