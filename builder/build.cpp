@@ -43,8 +43,8 @@ bool TriangleBuild::Run() {
   return PlaceYtTaxa() && PlaceOtherTaxa();
 }
 
-TreeResult BuildTriangleTree(DistanceMatrix matrix) {
-  TriangleBuild build(std::move(matrix));
+TreeResult BuildTriangleTree(DistanceMatrix matrix, const BuildOptions& options) {
+  TriangleBuild build(std::move(matrix), options);
   const bool built = build.Run();
   TreeResult result;
   static_cast<BuildReport&>(result) = std::move(build.report());
@@ -52,10 +52,10 @@ TreeResult BuildTriangleTree(DistanceMatrix matrix) {
   return result;
 }
 
-CompletionResult CompleteMatrix(DistanceMatrix matrix) {
+CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options) {
   std::vector<float> given = GivenDistances(matrix.distances());
   std::vector<std::string> names = matrix.names();
-  TriangleBuild build(std::move(matrix));
+  TriangleBuild build(std::move(matrix), options);
   const bool built = build.Run();
   CompletionResult result;
   static_cast<BuildReport&>(result) = std::move(build.report());

@@ -7,10 +7,11 @@
 
 namespace tritree {
 
-TriangleBuild::TriangleBuild(DistanceMatrix matrix)
+TriangleBuild::TriangleBuild(DistanceMatrix matrix, BuildOptions options)
     : taxonCount(matrix.size()),
       rootNode(2 * matrix.size() - 2),
-      distances_(std::move(matrix.distances())) {
+      distances_(std::move(matrix.distances())),
+      options_(std::move(options)) {
   names.reserve(static_cast<std::size_t>(taxonCount) + 1);
   names.emplace_back();
   for (const std::string& name : matrix.names()) names.push_back(name);

@@ -64,7 +64,7 @@ class TriangleBuild {
   };
 
   // Takes the names and the triangle of distances; nothing is checked yet.
-  explicit TriangleBuild(DistanceMatrix matrix);
+  explicit TriangleBuild(DistanceMatrix matrix, BuildOptions options = {});
   TriangleBuild(const TriangleBuild&) = delete;
   TriangleBuild& operator=(const TriangleBuild&) = delete;
 
@@ -215,6 +215,7 @@ class TriangleBuild {
   int OfferFirstPartners(Smallest& s, int a, double dax, int rank) const;
 
   TriangularMatrix distances_;
+  BuildOptions options_;
   BuildReport report_;
   KnownPairs knownPairs_;
   PairBounds bounds_{*this};

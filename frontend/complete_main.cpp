@@ -3,20 +3,31 @@
 // placed taxa replaced by their path length in the triangle insertion tree.
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "program.h"
 #include "tritree/build.h"
+#include "tritree/read.h"
 
 namespace {
+
+using tritree::CompletedMatrix;
+
+// PHYLIP's strict layout: every name in this many columns.
+constexpr std::size_t kStrictNameWidth = 10;
 
 // The shortest text that reads back to the same value: at single precision
 // for a given distance, which is how it was read, and at double precision
 // for a path length.
-void AppendEntry(std::string& line, tritree::CompletedMatrix::Entry entry) {
+void AppendEntry(std::string& line, CompletedMatrix::Entry entry) {
   char text[64];
   const auto result = entry.fromTree
                           ? std::to_chars(text, text + sizeof text, entry.value)
@@ -25,31 +36,81 @@ void AppendEntry(std::string& line, tritree::CompletedMatrix::Entry entry) {
   line.append(text, result.ptr);
 }
 
+// What is written of a completed matrix.
+struct Layout {
+  std::vector<int> taxa;  // in input order
+  bool strict = false;
+};
+
 // The input format: the count, then one line per taxon with its name and
-// its n distances.
-void WriteMatrix(const tritree::CompletedMatrix& matrix, std::FILE* out) {
-  const int n = matrix.size();
-  std::fprintf(out, "%d\n", n);
+// its distances to the taxa written.
+void WriteMatrix(const CompletedMatrix& matrix, const Layout& layout, std::FILE* out) {
+  std::fprintf(out, "%zu\n", layout.taxa.size());
   std::string line;
-  for (int i = 0; i < n; ++i) {
+  for (int i : layout.taxa) {
     line = matrix.names()[static_cast<std::size_t>(i)];
-    for (int j = 0; j < n; ++j) AppendEntry(line, matrix(i, j));
+    if (layout.strict) line.resize(kStrictNameWidth, ' ');
+    for (int j : layout.taxa) AppendEntry(line, matrix(i, j));
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), out);
   }
 }
 
-tritree::Built BuildCompletedMatrix(tritree::DistanceMatrix matrix) {
-  tritree::CompletionResult result = tritree::CompleteMatrix(std::move(matrix));
+std::string Quoted(const std::string& name) { return tritree::QuotedForMessage(name); }
+
+// Why the matrix cannot be written as asked, if it cannot: a name that does
+// not fit the strict layout, or a path length that a reader at single
+// precision would take for an infinite distance.
+std::optional<std::string> CannotWrite(const CompletedMatrix& matrix, const Layout& layout) {
+  if (layout.strict) {
+    std::set<std::string> seen;
+    for (int t : layout.taxa) {
+      const std::string& name = matrix.names()[static_cast<std::size_t>(t)];
+      if (name.size() > kStrictNameWidth)
+        return "the name " + Quoted(name) + " is longer than the 10 characters of --output-format strict";
+      if (!seen.insert(name).second)
+        return "two taxa are named " + Quoted(name) + ": --output-format strict needs names that tell them apart";
+    }
+  }
+  for (std::size_t a = 0; a < layout.taxa.size(); ++a) {
+    for (std::size_t b = a + 1; b < layout.taxa.size(); ++b) {
+      const int i = layout.taxa[a], j = layout.taxa[b];
+      const CompletedMatrix::Entry entry = matrix(i, j);
+      if (!entry.fromTree || std::fabs(entry.value) <= std::numeric_limits<float>::max()) continue;
+      char value[32];
+      *std::to_chars(value, value + sizeof value - 1, entry.value).ptr = '\0';
+      return "the path length between " + Quoted(matrix.names()[static_cast<std::size_t>(i)]) + " and " +
+             Quoted(matrix.names()[static_cast<std::size_t>(j)]) + " is " + value +
+             ", beyond single precision: the completed matrix could not be read back";
+    }
+  }
+  return std::nullopt;
+}
+
+Layout LayoutFor(const CompletedMatrix& matrix, const tritree::Options& options) {
+  Layout layout;
+  layout.strict = options.strictOutput;
+  for (int t = 0; t < matrix.size(); ++t)
+    if (matrix.placed(t) || !options.dropUnplaced) layout.taxa.push_back(t);
+  return layout;
+}
+
+tritree::Built BuildCompletedMatrix(tritree::DistanceMatrix matrix, const tritree::Options& options,
+                                    const tritree::BuildOptions& buildOptions) {
+  tritree::CompletionResult result = tritree::CompleteMatrix(std::move(matrix), buildOptions);
   tritree::Built built;
   if (result.matrix) {
-    auto completed = std::make_shared<const tritree::CompletedMatrix>(std::move(*result.matrix));
-    built.writeResult = [completed](std::FILE* out) { WriteMatrix(*completed, out); };
+    auto completed = std::make_shared<const CompletedMatrix>(std::move(*result.matrix));
+    auto layout = std::make_shared<const Layout>(LayoutFor(*completed, options));
+    built.cannotWrite = CannotWrite(*completed, *layout);
+    built.writeResult = [completed, layout](std::FILE* out) { WriteMatrix(*completed, *layout, out); };
   }
-  built.report = std::move(result);  // its report; the result is taken
+  built.report = std::move(result);  // its report; the matrix is taken
   return built;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return tritree::RunProgram(argc, argv, BuildCompletedMatrix); }
+int main(int argc, char** argv) {
+  return tritree::RunProgram(tritree::Program::kComplete, argc, argv, BuildCompletedMatrix);
+}

@@ -11,18 +11,21 @@
 
 namespace {
 
-tritree::Built BuildTree(tritree::DistanceMatrix matrix) {
-  tritree::TreeResult result = tritree::BuildTriangleTree(std::move(matrix));
+tritree::Built BuildTree(tritree::DistanceMatrix matrix, const tritree::Options&,
+                         const tritree::BuildOptions& buildOptions) {
+  tritree::TreeResult result = tritree::BuildTriangleTree(std::move(matrix), buildOptions);
   tritree::Built built;
   if (result.tree) {
     built.writeResult = [line = tritree::WriteNewick(*result.tree) + '\n'](std::FILE* out) {
       std::fwrite(line.data(), 1, line.size(), out);
     };
   }
-  built.report = std::move(result);  // its report; the result is taken
+  built.report = std::move(result);  // its report; the tree is taken
   return built;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return tritree::RunProgram(argc, argv, BuildTree); }
+int main(int argc, char** argv) {
+  return tritree::RunProgram(tritree::Program::kTree, argc, argv, BuildTree);
+}

@@ -1,9 +1,16 @@
 #include "program.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +18,8 @@
 #include <utility>
 
 #include "check_alloc.h"
+#include "output.h"
+#include "progress.h"
 #include "tritree/read.h"
 
 namespace tritree {
@@ -19,95 +28,244 @@ namespace {
 // File names are shown whole in messages: their end tells them apart.
 constexpr std::size_t kWhole = std::string_view::npos;
 
-// Where the matrix comes from, as messages name it.
+// Where the matrices come from, as messages name it.
 struct Input {
   std::FILE* stream = stdin;
   std::string name = "standard input";
   // Why standard input is read although a file was named; empty otherwise.
   std::string fallback;
+  std::uint64_t size = 0;  // of a regular file; 0 when unknown
 };
 
 // The named file, or standard input when there is none or it cannot be
 // opened. A name that opens but cannot be read, such as a directory, is
 // reported as a read error, not replaced by standard input.
-Input OpenInput(int argc, char** argv) {
+Input OpenInput(const Options& options) {
   Input input;
-  if (argc < 2) return input;
-  if (std::FILE* file = std::fopen(argv[1], "rb")) {
-    input.stream = file;
-    input.name = QuotedForMessage(argv[1], kWhole);
-  } else {
-    const int reason = errno;
-    input.fallback = " (standard input was read because " + QuotedForMessage(argv[1], kWhole) +
-                     " cannot be opened: " + std::strerror(reason) + ")";
+  if (options.input) {
+    if (std::FILE* file = std::fopen(options.input->c_str(), "rb")) {
+      input.stream = file;
+      input.name = QuotedForMessage(*options.input, kWhole);
+    } else {
+      const int reason = errno;
+      input.fallback = " (standard input was read because " + QuotedForMessage(*options.input, kWhole) +
+                       " cannot be opened: " + std::strerror(reason) + ")";
+    }
   }
+  struct stat status;
+  if (fstat(fileno(input.stream), &status) == 0 && S_ISREG(status.st_mode))
+    input.size = static_cast<std::uint64_t>(status.st_size);
   return input;
 }
 
-// The matrix, or nothing after printing why the input is not one.
-std::optional<DistanceMatrix> ReadInput(const Input& input) {
-  try {
-    return ReadMatrix(input.stream);
-  } catch (const InputError& error) {
-    std::fprintf(stderr, "tritree: %s%s\n", error.what(), input.fallback.c_str());
-  } catch (const std::system_error& error) {
-    std::fprintf(stderr, "tritree: cannot read %s: %s%s\n", input.name.c_str(),
-                 error.code().message().c_str(), input.fallback.c_str());
+std::string Hint(Layout layout) {
+  switch (layout) {
+    case Layout::kLower:
+      return " (is it a lower-triangular matrix? try --format lower)";
+    case Layout::kUpper:
+      return " (is it an upper-triangular matrix? try --format upper)";
+    case Layout::kStrict:
+      return " (are its names in 10 columns? try --format strict)";
+    case Layout::kSquare:
+      break;
   }
-  return std::nullopt;
+  return "";
 }
 
-void Print(const Message& message) {
-  std::FILE* stream = message.stream == Message::Stream::kOutput ? stdout : stderr;
-  std::fwrite(message.text.data(), 1, message.text.size(), stream);
+std::string Percent(std::uint64_t part, std::uint64_t whole) {
+  return std::to_string(whole > 0 ? part * 100 / whole : 0) + "%";
 }
 
-// Everything after reading: the notices, the build, its messages and its
-// result.
-int BuildAndReport(DistanceMatrix matrix, Build build) {
-  if (matrix.averaged()) {
-    std::fputs("The matrix is not symmetric", stdout);
-    std::fputs("\n The matrix  is not symmetric.\n ", stdout);
-  }
-  const Built built = build(std::move(matrix));
-  for (const Message& message : built.report.messages) Print(message);
-  if (!built.writeResult) {
-    std::fputs("Warning: impossible to compute phylogenetic tree !\n", stdout);
-    return 1;
-  }
-  built.writeResult(stdout);
-  return 0;
-}
+// A matrix being built, in input order.
+struct Pending {
+  std::future<Built> built;
+  bool averaged;
+};
 
-// A result that did not reach its reader is a failure, not a success.
-// Closing flushes what is buffered and also reports the errors that some
-// file systems only give at close.
-int CloseOutput(int status) {
-  // After a failed write errno still holds its reason: nothing since has
-  // been a call that fails.
-  const bool failedBefore = std::ferror(stdout) != 0;
-  const int reasonBefore = failedBefore ? errno : 0;
-  errno = 0;
-  const bool closed = std::fclose(stdout) == 0;
-  if (closed && !failedBefore) return status;
-  const int reason = !closed && errno != 0 ? errno : reasonBefore;
-  std::fprintf(stderr, "tritree: cannot write to standard output%s%s\n", reason != 0 ? ": " : "",
-               reason != 0 ? std::strerror(reason) : "");
-  return 1;
-}
+// One run of a program over its input.
+class Run {
+ public:
+  Run(const Options& options, Build build)
+      : options_(options),
+        build_(build),
+        severalDatasets_(options.datasets != 1),
+        progress_(ShowProgress(options)) {}
+
+  int Go() {
+    for (const std::string& argument : options_.ignored) {
+      Error("ignoring the extra argument " + QuotedForMessage(argument, kWhole) + "; to write the " +
+            Product() + " to a file, use -o FILE");
+    }
+    const Input input = OpenInput(options_);
+    std::optional<Output> output;
+    try {
+      output.emplace(options_.output);
+    } catch (const std::system_error& error) {
+      Error("cannot write to " + QuotedForMessage(*options_.output, kWhole) + ": " + error.code().message());
+      return 1;
+    }
+    const bool read = ReadAndBuild(input, output->stream());
+    FinishAll(output->stream());
+    progress_.Clear();
+    bool ok = read && allBuilt_;
+    if (const auto problem = output->Finish(ok)) {
+      Error(*problem);
+      ok = false;
+    }
+    if (const auto problem = CloseStandardOutput()) {
+      Error(*problem);
+      ok = false;
+    }
+    return ok ? 0 : 1;
+  }
+
+ private:
+  static bool ShowProgress(const Options& options) {
+    switch (options.progress) {
+      case Options::Progress::kNever:
+        return false;
+      case Options::Progress::kAlways:
+        return true;
+      case Options::Progress::kWhenTerminal:
+        break;
+    }
+    return isatty(STDERR_FILENO) == 1;
+  }
+
+  std::string Product() const { return options_.program == Program::kTree ? "tree" : "matrix"; }
+
+  // One line on standard error. Both programs have always named
+  // themselves "tritree" in these lines.
+  void Error(const std::string& line) {
+    progress_.Clear();
+    std::fprintf(stderr, "tritree: %s\n", line.c_str());
+  }
+
+  // Reads the matrices and hands each to a build; false when the input
+  // stopped the run.
+  bool ReadAndBuild(const Input& input, std::FILE* out) {
+    ReadOptions readOptions{options_.layout, {}};
+    readOptions.progress = [this, &input](std::uint64_t bytes) { ShowReading(bytes, input.size); };
+    // Made at the first read: it reads ahead to tell compressed input.
+    std::optional<MatrixReader> reader;
+    for (long k = 0; !options_.datasets || k < *options_.datasets; ++k) {
+      if (stopped_) return false;
+      // At most `threads` matrices in memory: the one read and those built.
+      while (!pending_.empty() && pending_.size() >= options_.threads) FinishOldest(out);
+      std::optional<DistanceMatrix> matrix;
+      try {
+        if (!reader) reader.emplace(input.stream, readOptions);
+        matrix = reader->Next();
+        if (!matrix && k == 0) throw InputError("the input is empty: it must start with the number of taxa");
+      } catch (const InputError& error) {
+        FinishAll(out);
+        const std::string hint = error.likelyLayout() ? Hint(*error.likelyLayout()) : "";
+        Error(DatasetPrefix(k) + error.what() + hint + input.fallback);
+        return false;
+      } catch (const std::system_error& error) {
+        FinishAll(out);
+        Error("cannot read " + input.name + ": " + error.code().message() + input.fallback);
+        return false;
+      }
+      if (!matrix) break;
+      const bool averaged = matrix->averaged();
+      BuildOptions buildOptions;
+      if (!severalDatasets_) buildOptions.progress = [this](int placed, int all) { ShowPlacing(placed, all); };
+      pending_.push_back({std::async(std::launch::async, build_, std::move(*matrix), std::cref(options_),
+                                     std::move(buildOptions)),
+                          averaged});
+    }
+    return true;
+  }
+
+  std::string DatasetPrefix(long k) const {
+    return severalDatasets_ ? "dataset " + std::to_string(k + 1) + ": " : "";
+  }
+
+  void FinishAll(std::FILE* out) {
+    while (!pending_.empty()) FinishOldest(out);
+  }
+
+  // Prints the oldest dataset's notices, messages and result.
+  void FinishOldest(std::FILE* out) {
+    Pending oldest = std::move(pending_.front());
+    pending_.pop_front();
+    const Built built = oldest.built.get();
+    progress_.Clear();
+    if (oldest.averaged) {
+      // tritree-complete keeps its standard output for the matrix alone.
+      std::FILE* notices = options_.program == Program::kTree ? stdout : stderr;
+      std::fputs("The matrix is not symmetric", notices);
+      std::fputs("\n The matrix  is not symmetric.\n ", notices);
+    }
+    for (const Message& message : built.report.messages) {
+      std::FILE* stream = message.stream == Message::Stream::kOutput ? stdout : stderr;
+      std::fwrite(message.text.data(), 1, message.text.size(), stream);
+    }
+    if (built.cannotWrite && !stopped_) {
+      Error(*built.cannotWrite);
+      stopped_ = true;
+    }
+    if (stopped_) {
+      allBuilt_ = false;
+    } else if (built.writeResult) {
+      built.writeResult(out);
+    } else {
+      std::fputs("Warning: impossible to compute phylogenetic tree !\n", stdout);
+      allBuilt_ = false;
+    }
+    ++done_;
+    if (severalDatasets_) ShowDatasets();
+  }
+
+  void ShowReading(std::uint64_t bytes, std::uint64_t size) {
+    read_ = bytes;
+    const std::string amount = size > 0 ? Percent(bytes, size) : std::to_string(bytes >> 20) + " MB";
+    if (severalDatasets_) {
+      ShowDatasets();
+    } else {
+      progress_.Show(std::string(ProgramName(options_.program)) + ": reading, " + amount);
+    }
+  }
+
+  void ShowDatasets() {
+    progress_.Show(std::string(ProgramName(options_.program)) + ": " + std::to_string(done_) +
+                   " datasets done, " + std::to_string(read_ >> 20) + " MB read");
+  }
+
+  void ShowPlacing(int placed, int all) {
+    progress_.Show(std::string(ProgramName(options_.program)) + ": placing taxa, " +
+                   Percent(static_cast<std::uint64_t>(placed), static_cast<std::uint64_t>(all)));
+  }
+
+  const Options& options_;
+  const Build build_;
+  const bool severalDatasets_;
+  ProgressLine progress_;
+  std::deque<Pending> pending_;
+  bool allBuilt_ = true;
+  // A result could not be written: the run stops writing results.
+  bool stopped_ = false;
+  long done_ = 0;
+  std::atomic<std::uint64_t> read_ = 0;
+};
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, Build build) {
+int RunProgram(Program program, int argc, char** argv, Build build) {
   // A reader that went away is a failed write like any other: reported,
   // with status 1, rather than a silent death by signal.
   std::signal(SIGPIPE, SIG_IGN);
-  return check_alloc([&] {
-    const Input input = OpenInput(argc, argv);
-    std::optional<DistanceMatrix> matrix = ReadInput(input);
-    if (!matrix) return 1;
-    return CloseOutput(BuildAndReport(std::move(*matrix), build));
-  });
+  const CommandLine commandLine = ParseCommandLine(program, argc, argv);
+  if (!commandLine.options) {
+    std::fputs(commandLine.text.c_str(), commandLine.toStandardError ? stderr : stdout);
+    if (const auto problem = CloseStandardOutput()) {
+      std::fprintf(stderr, "%s: %s\n", ProgramName(program), problem->c_str());
+      return 1;
+    }
+    return commandLine.status;
+  }
+  return check_alloc([&] { return Run(*commandLine.options, build).Go(); });
 }
 
 }  // namespace tritree

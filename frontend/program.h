@@ -2,26 +2,31 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string>
 
+#include "options.h"
 #include "tritree/build.h"
 #include "tritree/distance_matrix.h"
 
 namespace tritree {
 
-// What a program made of the matrix: the build's report, and how to write
-// its result, empty when there is none.
+// What a program made of one matrix: the build's report, and how to write
+// its result (empty when there is none), or why the result cannot be
+// written, which ends the run.
 struct Built {
   BuildReport report;
   std::function<void(std::FILE*)> writeResult;
+  std::optional<std::string> cannotWrite;
 };
 
-using Build = Built (*)(DistanceMatrix matrix);
+using Build = Built (*)(DistanceMatrix matrix, const Options& options, const BuildOptions& buildOptions);
 
-// What both programs do around their build: read the matrix from the file
-// named by the first argument or from standard input, print the notices of
-// an averaged matrix, run `build`, print its messages, then its result or
-// the failure line, and make sure the output reached its reader. Returns
-// the exit status. This is the one place where errors become messages.
-int RunProgram(int argc, char** argv, Build build);
+// What both programs do around their builds: parse the command line, read
+// the matrices, build each (in parallel when there are several), and print
+// in input order each one's notices, messages, and result or failure line;
+// then make sure the output reached its reader. Returns the exit status.
+// This is the one place where errors become messages.
+int RunProgram(Program program, int argc, char** argv, Build build);
 
 }  // namespace tritree

@@ -6,7 +6,12 @@
 
 namespace tritree {
 
-// Temporary pass-through until the decoders land.
-inline std::unique_ptr<ByteSource> Decompressing(std::unique_ptr<ByteSource> raw) { return raw; }
+// The bytes of `raw` as text: gzip, zstd and bzip2 data, told by their first
+// bytes, come out decompressed, with every member, frame or stream that
+// follows the first one; anything else comes out as it is. Only the first
+// few bytes are read ahead, so pipes and standard input work. Compressed
+// data that is corrupt or cut short throws InputError; a read error of
+// `raw` comes through as the std::system_error it is.
+std::unique_ptr<ByteSource> Decompressing(std::unique_ptr<ByteSource> raw);
 
 }  // namespace tritree

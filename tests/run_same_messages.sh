@@ -1,28 +1,30 @@
 #!/usr/bin/env bash
 # Runs tritree-complete on every NAME.in of a directory of tritree's cases:
-# standard error and exit status must be tritree's (NAME.err, NAME.status).
-# After a failure standard output must be tritree's too; after a success it
-# must hold what tritree printed before its tree, then the matrix's count.
+# its exit status must be tritree's (NAME.status), and its messages
+# tritree's, except that the notices of an averaged matrix go to standard
+# error ahead of the rest, so that standard output holds the matrix alone:
+# after a failure, tritree's standard output without the notices; after a
+# success, the matrix, starting with its count.
 set -u
 program=$1 dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0 count=0
+averaged=$'The matrix is not symmetric\n The matrix  is not symmetric.\n '
 for input in "$dir"/*.in; do
   name=${input%.in}
   "$program" "$input" >"$work/out" 2>"$work/err" </dev/null
   status=$?
   problem=
-  cmp -s "$work/err" "$name.err" || problem+=" stderr"
+  notices=
+  if [ "$(head -c ${#averaged} "$name.out")" = "$averaged" ]; then notices=$averaged; fi
+  cmp -s "$work/err" <(printf %s "$notices"; cat "$name.err") || problem+=" stderr"
   [ "$status" = "$(cat "$name.status")" ] || problem+=" status $status"
   if [ "$status" != 0 ]; then
-    cmp -s "$work/out" "$name.out" || problem+=" stdout"
+    cmp -s "$work/out" <(tail -c +$((${#notices} + 1)) "$name.out") || problem+=" stdout"
   else
-    # The tree starts at the first '(' of tritree's output.
-    notices=$(grep -bo '(' "$name.out" | head -1 | cut -d: -f1)
-    cmp -s -n "$notices" "$work/out" "$name.out" || problem+=" notices"
     taxa=$(tr -s ' \t\r\n\v\f' '\n' <"$input" | grep -m1 .)
-    printed=$(tail -c +$((notices + 1)) "$work/out" | head -1)
+    printed=$(head -1 "$work/out")
     [ "$printed" -eq "$taxa" ] 2>/dev/null || problem+=" count"
   fi
   if [ -n "$problem" ]; then

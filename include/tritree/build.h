@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ struct BuildReport {
   std::vector<Message> messages;
 };
 
+struct BuildOptions {
+  // Called now and then, on the build's thread, with the number of taxa
+  // placed so far and the number that will be placed.
+  std::function<void(int placed, int toPlace)> progress;
+};
+
 struct TreeResult : BuildReport {
   std::optional<Tree> tree;  // empty when the build failed
 };
@@ -48,7 +55,7 @@ struct TreeResult : BuildReport {
 // matrix with std::move when it is not needed afterwards: the build works
 // on the triangle it is given. Throws std::bad_alloc when memory runs out.
 // Builds share no state: several may run at once on different threads.
-TreeResult BuildTriangleTree(DistanceMatrix matrix);
+TreeResult BuildTriangleTree(DistanceMatrix matrix, const BuildOptions& options = {});
 
 // A matrix whose missing distances between taxa of the tree have been
 // replaced by their path lengths. Taxa are numbered from 0.
@@ -90,6 +97,6 @@ struct CompletionResult : BuildReport {
 // completes the matrix from it: known distances are kept as given (at
 // single precision), a missing distance between two taxa of the tree
 // becomes their path length, and one with a taxon left out stays missing.
-CompletionResult CompleteMatrix(DistanceMatrix matrix);
+CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options = {});
 
 }  // namespace tritree

@@ -1,0 +1,212 @@
+// The command line, in the usual GNU form, parsed by getopt_long.
+
+#include "options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+
+#include "tritree/version.h"
+
+namespace tritree {
+namespace {
+
+enum OptionCode : int {
+  kFormat = 256,
+  kDatasets,
+  kThreads,
+  kProgress,
+  kDropUnplaced,
+  kOutputFormat,
+};
+
+constexpr option kTreeOptions[] = {
+    {"output", required_argument, nullptr, 'o'},  {"format", required_argument, nullptr, kFormat},
+    {"datasets", required_argument, nullptr, kDatasets}, {"threads", required_argument, nullptr, kThreads},
+    {"quiet", no_argument, nullptr, 'q'},          {"progress", no_argument, nullptr, kProgress},
+    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0}};
+
+constexpr option kCompleteOptions[] = {
+    {"output", required_argument, nullptr, 'o'},  {"format", required_argument, nullptr, kFormat},
+    {"datasets", required_argument, nullptr, kDatasets}, {"threads", required_argument, nullptr, kThreads},
+    {"quiet", no_argument, nullptr, 'q'},          {"progress", no_argument, nullptr, kProgress},
+    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
+    {"drop-unplaced", no_argument, nullptr, kDropUnplaced},
+    {"output-format", required_argument, nullptr, kOutputFormat},
+    {nullptr, 0, nullptr, 0}};
+
+constexpr const char* kShared =
+    "  -o, --output=FILE       write the %s to FILE instead of standard output;\n"
+    "                          FILE is replaced only when every dataset gave one\n"
+    "      --format=LAYOUT     the input's layout: square (the default), lower,\n"
+    "                          upper (triangular, with or without the diagonal)\n"
+    "                          or strict (names in exactly 10 columns)\n"
+    "      --datasets=N|all    read N matrices one after another (or all of them)\n"
+    "                          and write one %s for each, in input order\n"
+    "      --threads=N         build datasets on N threads (default: one per core)\n"
+    "  -q, --quiet             never show the progress line\n"
+    "      --progress          show the progress line on standard error even when\n"
+    "                          it is not a terminal\n"
+    "  -h, --help              show this help and exit\n"
+    "  -V, --version           show the version and exit\n";
+
+std::string Help(Program program) {
+  const bool tree = program == Program::kTree;
+  std::string text = tree ? "Usage: tritree [OPTION]... [FILE]\n"
+                            "Build the triangle insertion tree of a distance matrix, which may miss\n"
+                            "distances (negative entries), and write it as one Newick line.\n"
+                          : "Usage: tritree-complete [OPTION]... [FILE]\n"
+                            "Fill in the missing distances (negative entries) of a matrix with path\n"
+                            "lengths of its triangle insertion tree, and write the matrix.\n";
+  text += "The matrix is read from FILE, or from standard input when FILE is - or\n"
+          "not given; gzip, zstd and bzip2 input is recognised and decompressed.\n\n";
+  char shared[2048];
+  std::snprintf(shared, sizeof shared, kShared, tree ? "tree" : "matrix", tree ? "tree" : "matrix");
+  text += shared;
+  if (!tree) {
+    text += "      --drop-unplaced     leave out the taxa that the tree cannot place\n"
+            "      --output-format=F   square (the default), or strict: names padded to\n"
+            "                          10 columns, for programs that need them so\n";
+  }
+  text += "\nExit status: 0 when every dataset gave a " + std::string(tree ? "tree" : "matrix") +
+          ", 1 otherwise, 2 for a bad command line.\n"
+          "Full documentation: man " + std::string(ProgramName(program)) + "\n";
+  return text;
+}
+
+CommandLine UsageError(Program program, const std::string& problem) {
+  const std::string name = ProgramName(program);
+  return {std::nullopt, name + ": " + problem + "; see " + name + " --help\n", true, 2};
+}
+
+// A whole number from 1 to `largest`.
+std::optional<long> Count(std::string_view text, long largest) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > largest)
+    return std::nullopt;
+  return value;
+}
+
+std::optional<Layout> LayoutNamed(std::string_view name) {
+  if (name == "square") return Layout::kSquare;
+  if (name == "lower") return Layout::kLower;
+  if (name == "upper") return Layout::kUpper;
+  if (name == "strict") return Layout::kStrict;
+  return std::nullopt;
+}
+
+// An argument as a message shows it: printable, but not cut.
+std::string Shown(const char* argument) {
+  const std::string quoted = QuotedForMessage(argument, std::string_view::npos);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+bool Opens(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+const char* ProgramName(Program program) {
+  return program == Program::kTree ? "tritree" : "tritree-complete";
+}
+
+CommandLine ParseCommandLine(Program program, int argc, char** argv) {
+  Options options;
+  options.program = program;
+  options.threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<char*> args(argv, argv + argc);
+  if (argc >= 2 && std::string_view(argv[1]) != "-" && Opens(argv[1])) {
+    options.input = argv[1];
+    args.erase(args.begin() + 1);
+  }
+  args.push_back(nullptr);
+  const int count = static_cast<int>(args.size()) - 1;
+  const option* const table = program == Program::kTree ? kTreeOptions : kCompleteOptions;
+  opterr = 0;
+  optind = 0;  // 0 starts getopt afresh, as each call of this function must
+  for (;;) {
+    // A leading ':' makes a missing value ':' rather than '?'.
+    const int code = getopt_long(count, args.data(), ":o:qhV", table, nullptr);
+    if (code == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (code) {
+      case 'o':
+        options.output = value;
+        break;
+      case kFormat:
+        if (const auto layout = LayoutNamed(value)) {
+          options.layout = *layout;
+          break;
+        }
+        return UsageError(program, "--format must be square, lower, upper or strict, not \"" + Shown(optarg) + "\"");
+      case kDatasets:
+        if (value == "all") {
+          options.datasets.reset();
+        } else if (const auto n = Count(value, std::numeric_limits<long>::max())) {
+          options.datasets = *n;
+        } else {
+          return UsageError(program,
+                            "--datasets must be all or a whole number of at least 1, not \"" + Shown(optarg) + "\"");
+        }
+        break;
+      case kThreads:
+        if (const auto n = Count(value, 1024)) {
+          options.threads = static_cast<unsigned>(*n);
+          break;
+        }
+        return UsageError(program, "--threads must be a whole number from 1 to 1024, not \"" + Shown(optarg) + "\"");
+      case 'q':
+        options.progress = Options::Progress::kNever;
+        break;
+      case kProgress:
+        options.progress = Options::Progress::kAlways;
+        break;
+      case kDropUnplaced:
+        options.dropUnplaced = true;
+        break;
+      case kOutputFormat:
+        if (value == "square" || value == "strict") {
+          options.strictOutput = value == "strict";
+          break;
+        }
+        return UsageError(program, "--output-format must be square or strict, not \"" + Shown(optarg) + "\"");
+      case 'h':
+        return {std::nullopt, Help(program), false, 0};
+      case 'V':
+        return {std::nullopt, std::string(ProgramName(program)) + " " + TRITREE_VERSION + "\n", false, 0};
+      case ':':
+        return UsageError(program, "the option \"" + Shown(args[static_cast<std::size_t>(optind - 1)]) +
+                                       "\" needs a value");
+      default: {
+        // An unknown short option may share its argument with others.
+        const std::string shown = optopt > 0 && optopt < 256 ? std::string("-") + static_cast<char>(optopt)
+                                                            : Shown(args[static_cast<std::size_t>(optind - 1)]);
+        return UsageError(program, "unknown option \"" + shown + "\"");
+      }
+    }
+  }
+  bool inputGiven = options.input.has_value();
+  for (int k = optind; k < count; ++k) {
+    const std::string argument = args[static_cast<std::size_t>(k)];
+    if (inputGiven) {
+      options.ignored.push_back(argument);
+    } else {
+      inputGiven = true;
+      if (argument != "-") options.input = argument;
+    }
+  }
+  return {std::move(options), "", false, 0};
+}
+
+}  // namespace tritree

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tritree/read.h"
+
+namespace tritree {
+
+// Which program is running: the options they share, and those of
+// tritree-complete alone.
+enum class Program { kTree, kComplete };
+
+struct Options {
+  Program program = Program::kTree;
+  // The input file as named; none for standard input.
+  std::optional<std::string> input;
+  // The output file; none for standard output.
+  std::optional<std::string> output;
+  Layout layout = Layout::kSquare;
+  // How many matrices to read; none for all of them.
+  std::optional<long> datasets = 1;
+  unsigned threads = 1;
+  enum class Progress { kWhenTerminal, kNever, kAlways } progress = Progress::kWhenTerminal;
+  // tritree-complete: leave out the taxa that the tree could not place.
+  bool dropUnplaced = false;
+  // tritree-complete: names padded to 10 columns.
+  bool strictOutput = false;
+  // Arguments after the input, which are ignored.
+  std::vector<std::string> ignored;
+};
+
+// What the command line asks for: a run with options, or a text to print
+// and an exit status (help, version, or a usage error for standard error).
+struct CommandLine {
+  std::optional<Options> options;
+  std::string text;
+  bool toStandardError = false;
+  int status = 0;
+};
+
+// A first argument that names a file that can be opened is the input, even
+// when it starts with '-'; "-" alone is standard input.
+CommandLine ParseCommandLine(Program program, int argc, char** argv);
+
+// The program's name as messages give it.
+const char* ProgramName(Program program);
+
+}  // namespace tritree

@@ -1,0 +1,77 @@
+#include "output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "tritree/read.h"
+
+namespace tritree {
+namespace {
+
+std::string Reason(int error) { return error != 0 ? std::string(": ") + std::strerror(error) : ""; }
+
+std::string Quoted(const std::string& path) { return QuotedForMessage(path, std::string::npos); }
+
+}  // namespace
+
+Output::Output(const std::optional<std::string>& path) : path_(path) {
+  if (!path_) return;
+  // Beside the file, so that the rename stays within one file system.
+  const std::size_t slash = path_->rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path_->substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? *path_ : path_->substr(slash + 1);
+  temporary_ = directory + "." + base + ".XXXXXX";
+  const int descriptor = mkstemp(temporary_.data());
+  if (descriptor < 0) throw std::system_error(errno, std::generic_category());
+  // mkstemp makes the file private; the result gets what a new file would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(descriptor, 0666 & ~mask);
+  stream_ = fdopen(descriptor, "wb");
+  if (stream_ == nullptr) {
+    const int error = errno;
+    close(descriptor);
+    unlink(temporary_.c_str());
+    throw std::system_error(error, std::generic_category());
+  }
+}
+
+Output::~Output() {
+  if (path_ && stream_ != nullptr) Finish(false);
+}
+
+std::optional<std::string> Output::Finish(bool keep) {
+  if (!path_) return std::nullopt;
+  std::FILE* stream = stream_;
+  stream_ = nullptr;
+  const bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0;
+  const int writeError = written ? 0 : errno;
+  const bool closed = std::fclose(stream) == 0;
+  const int closeError = closed ? 0 : errno;
+  if (keep && written && closed && std::rename(temporary_.c_str(), path_->c_str()) == 0) return std::nullopt;
+  const int renameError = errno;
+  unlink(temporary_.c_str());
+  if (!keep) return std::nullopt;
+  const int error = !written ? writeError : !closed ? closeError : renameError;
+  return "cannot write to " + Quoted(*path_) + Reason(error);
+}
+
+std::optional<std::string> CloseStandardOutput() {
+  // After a failed write errno still holds its reason: nothing since has
+  // been a call that fails.
+  const bool failedBefore = std::ferror(stdout) != 0;
+  const int reasonBefore = failedBefore ? errno : 0;
+  errno = 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (closed && !failedBefore) return std::nullopt;
+  const int reason = !closed && errno != 0 ? errno : reasonBefore;
+  return "cannot write to standard output" + Reason(reason);
+}
+
+}  // namespace tritree

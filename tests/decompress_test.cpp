@@ -1,0 +1,275 @@
+// Compressed input: each format decoded whole, member after member, with
+// the raw bytes and the decoded ones handed over in odd-sized pieces so
+// that every buffer edge is crossed; text left as it is; damaged data
+// refused as bad input and read errors passed on as they are.
+
+#include <bzlib.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "decompress.h"
+#include "tritree/read.h"
+
+namespace tritree {
+namespace {
+
+constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+
+// Hands out at most `chunk` bytes a read, as a pipe does; a read that
+// reaches byte `failAt` throws as a failing disk would.
+class ChunkedSource : public ByteSource {
+ public:
+  ChunkedSource(std::string bytes, std::size_t chunk, std::size_t failAt = kWhole)
+      : bytes_(std::move(bytes)), chunk_(chunk), failAt_(failAt) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    if (position_ >= failAt_) throw std::system_error(EIO, std::generic_category());
+    const std::size_t n = std::min({size, chunk_, bytes_.size() - position_, failAt_ - position_});
+    bytes_.copy(buffer, n, position_);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t failAt_;
+  std::size_t position_ = 0;
+};
+
+// All that the decompressing source gives, read `outChunk` bytes at a time.
+std::string Decompress(std::string bytes, std::size_t inChunk, std::size_t outChunk,
+                       std::size_t failAt = kWhole) {
+  const std::unique_ptr<ByteSource> source =
+      Decompressing(std::make_unique<ChunkedSource>(std::move(bytes), inChunk, failAt));
+  std::string text;
+  std::vector<char> buffer(outChunk);
+  while (const std::size_t got = source->Read(buffer.data(), buffer.size())) text.append(buffer.data(), got);
+  return text;
+}
+
+// About a megabyte of distances as matrices hold them.
+const std::string& Numbers() {
+  static const std::string text = [] {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> digits(0, 999999);
+    std::string numbers;
+    for (int i = 1; numbers.size() < (1 << 20); ++i) {
+      const std::string digitsText = std::to_string(digits(random));
+      numbers += "0." + std::string(6 - digitsText.size(), '0') + digitsText + (i % 12 == 0 ? "\n" : " ");
+    }
+    return numbers;
+  }();
+  return text;
+}
+
+// gzip as zlib writes it, with the header fields that bgzip and others use
+// when `fields` is set: a name, a comment, an extra field and a header CRC.
+std::string Gzip(std::string_view text, bool fields = false) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+  std::string extra = "BC\x02";
+  extra += std::string(3, '\0');
+  char name[] = "matrix.txt";
+  char comment[] = "a test";
+  gz_header header{};
+  header.extra = reinterpret_cast<Bytef*>(extra.data());
+  header.extra_len = static_cast<uInt>(extra.size());
+  header.name = reinterpret_cast<Bytef*>(name);
+  header.comment = reinterpret_cast<Bytef*>(comment);
+  header.hcrc = 1;
+  header.os = 3;
+  if (fields) deflateSetHeader(&stream, &header);
+  std::string out;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    char buffer[1 << 16];
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = deflate(&stream, Z_FINISH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+// With the checksum that the command-line tool writes, so that damage
+// anywhere in a frame is found.
+std::string Zstd(std::string_view text) {
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
+  std::string out(ZSTD_compressBound(text.size()), '\0');
+  const std::size_t size = ZSTD_compress2(context.get(), out.data(), out.size(), text.data(), text.size());
+  if (ZSTD_isError(size)) throw std::runtime_error(ZSTD_getErrorName(size));
+  out.resize(size);
+  return out;
+}
+
+std::string Bzip2(std::string_view text) {
+  std::string out(text.size() + text.size() / 100 + 600, '\0');
+  auto size = static_cast<unsigned>(out.size());
+  if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(text.data()),
+                               static_cast<unsigned>(text.size()), 9, 0, 0) != BZ_OK)
+    throw std::runtime_error("BZ2_bzBuffToBuffCompress");
+  out.resize(size);
+  return out;
+}
+
+std::string Plain(std::string_view text) { return std::string(text); }
+
+std::string Flipped(std::string bytes, std::size_t at) {
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+  return bytes;
+}
+
+struct Format {
+  const char* name;
+  std::function<std::string(std::string_view)> compress;
+};
+
+const std::vector<Format> kFormats = {
+    {"gzip", [](std::string_view text) { return Gzip(text); }},
+    {"gzip with header fields", [](std::string_view text) { return Gzip(text, true); }},
+    {"zstd", Zstd},
+    {"bzip2", Bzip2},
+    {"plain", Plain},
+};
+
+// Raw pieces that split every header, block and trailer, then one piece
+// holding all; decoded pieces both tiny and large.
+struct Pieces {
+  std::size_t in, out;
+};
+constexpr Pieces kPieces[] = {{7, 4099}, {kWhole, 13}, {1, 1 << 16}};
+
+TEST(Decompressing, GivesBackTheTextOfEachFormat) {
+  for (const Format& format : kFormats) {
+    const std::string compressed = format.compress(Numbers());
+    for (const Pieces pieces : {kPieces[0], kPieces[1]}) {
+      SCOPED_TRACE(std::string(format.name) + ", pieces of " + std::to_string(pieces.in) + " and " +
+                   std::to_string(pieces.out));
+      EXPECT_EQ(Decompress(compressed, pieces.in, pieces.out), Numbers());
+    }
+  }
+}
+
+TEST(Decompressing, ReadsEveryMemberFrameAndStream) {
+  const std::string first = "3\nA 0 1 2\n";
+  const std::string second = Numbers().substr(0, 100000);
+  for (const Format& format : kFormats) {
+    // An empty one between the two, as some tools write at the end.
+    const std::string compressed = format.compress(first) + format.compress("") + format.compress(second);
+    for (const Pieces pieces : kPieces) {
+      SCOPED_TRACE(std::string(format.name) + ", pieces of " + std::to_string(pieces.in));
+      EXPECT_EQ(Decompress(compressed, pieces.in, pieces.out), first + second);
+    }
+  }
+}
+
+TEST(Decompressing, PassesOtherBytesThroughUnchanged) {
+  using namespace std::string_literals;
+  for (const std::string& text :
+       {""s, "5"s, "5\n"s, "5\nA"s, "5\nA 0\n"s, "\x1f"s, "\x1f" "5"s, "\x1f" "5 A B C D\n"s, "\x28\xb5\x2f"s,
+        "\x28\xb5\x2f" "5"s, "BZ"s, "BZh"s, "BZhx and more"s, "\0\0\0\0\0"s}) {
+    for (const Pieces pieces : kPieces) {
+      SCOPED_TRACE(testing::PrintToString(text) + ", pieces of " + std::to_string(pieces.in) + " and " +
+                   std::to_string(pieces.out));
+      EXPECT_EQ(Decompress(text, pieces.in, pieces.out), text);
+    }
+  }
+}
+
+// What() of the InputError that decoding `bytes` throws.
+std::string ErrorOf(const std::string& bytes, std::size_t inChunk) {
+  try {
+    Decompress(bytes, inChunk, 4099);
+  } catch (const InputError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(Decompressing, RefusesDamagedData) {
+  const std::string text = Numbers().substr(0, 200000);
+  const std::string gzip = Gzip(text);
+  const std::string zstd = Zstd(text);
+  const std::string bzip2 = Bzip2(text);
+  const std::string truncated = " data ends before its end (truncated file?)";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    // The whole message, or its start when it ends with ':'.
+    std::string message;
+  };
+  const Case cases[] = {
+      {"gzip magic alone", "\x1f\x8b", "the gzip" + truncated},
+      {"gzip cut in its body", gzip.substr(0, gzip.size() / 2), "the gzip" + truncated},
+      {"gzip without its last byte", gzip.substr(0, gzip.size() - 1), "the gzip" + truncated},
+      {"gzip with a byte of its body changed", Flipped(gzip, gzip.size() / 2), "the gzip data is corrupt:"},
+      {"gzip with its CRC changed", Flipped(gzip, gzip.size() - 8), "the gzip data is corrupt: wrong checksum"},
+      {"gzip with its length changed", Flipped(gzip, gzip.size() - 1), "the gzip data is corrupt: wrong checksum"},
+      {"gzip with another method", Flipped(gzip, 2), "the gzip data is corrupt: unknown compression method"},
+      {"gzip followed by other bytes", gzip + "3\nA 0\n", "the gzip data is corrupt: invalid member header"},
+      {"second gzip member cut", gzip + gzip.substr(0, 100), "the gzip" + truncated},
+      {"zstd cut in its body", zstd.substr(0, zstd.size() / 2), "the zstd" + truncated},
+      {"zstd without its last byte", zstd.substr(0, zstd.size() - 1), "the zstd" + truncated},
+      {"zstd with its checksum changed", Flipped(zstd, zstd.size() - 1), "the zstd data is corrupt:"},
+      {"zstd with a byte of its body changed", Flipped(zstd, zstd.size() / 2), "the zstd data is corrupt:"},
+      {"bzip2 cut in its body", bzip2.substr(0, bzip2.size() / 2), "the bzip2" + truncated},
+      {"bzip2 without its last byte", bzip2.substr(0, bzip2.size() - 1), "the bzip2" + truncated},
+      {"bzip2 with a byte of its body changed", Flipped(bzip2, bzip2.size() / 2), "the bzip2 data is corrupt"},
+      {"bzip2 followed by other bytes", bzip2 + "3\nA 0\n", "the bzip2 data is corrupt: invalid stream header"},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t inChunk : {std::size_t{7}, kWhole}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(inChunk));
+      const std::string error = ErrorOf(c.bytes, inChunk);
+      if (c.message.ends_with(':'))
+        EXPECT_TRUE(error.starts_with(c.message) && error.size() > c.message.size()) << error;
+      else
+        EXPECT_EQ(error, c.message);
+    }
+  }
+}
+
+TEST(Decompressing, PassesReadErrorsOnAsTheyAre) {
+  for (const Format& format : kFormats) {
+    const std::string compressed = format.compress(Numbers().substr(0, 100000));
+    // While the first bytes are peeked, then within the data.
+    for (const std::size_t failAt : {std::size_t{0}, std::size_t{2}, compressed.size() / 2}) {
+      SCOPED_TRACE(std::string(format.name) + ", failing at " + std::to_string(failAt));
+      EXPECT_THROW(Decompress(compressed, 7, 4099, failAt), std::system_error);
+    }
+  }
+}
+
+TEST(Decompressing, FeedsTheMatrixReader) {
+  const std::string matrix = "3\nA 0 1 2\nB 1 0 3\nC 2 3 0\n";
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    std::istringstream stream(format.compress(matrix));
+    const DistanceMatrix m = ReadMatrix(stream);
+    EXPECT_EQ(m.names(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(m(1, 2), 3);
+  }
+}
+
+}  // namespace
+}  // namespace tritree
