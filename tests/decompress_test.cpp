@@ -31,16 +31,19 @@ namespace {
 constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
 // Hands out at most `chunk` bytes a read, as a pipe does; a read that
-// reaches byte `failAt` throws as a failing disk would.
+// reaches byte `failAt` throws as a failing disk would. Like a terminal,
+// it must not be asked again once it has said that the input ends.
 class ChunkedSource : public ByteSource {
  public:
   ChunkedSource(std::string bytes, std::size_t chunk, std::size_t failAt = kWhole)
       : bytes_(std::move(bytes)), chunk_(chunk), failAt_(failAt) {}
   std::size_t Read(char* buffer, std::size_t size) override {
+    if (ended_) throw std::logic_error("read again after the end");
     if (position_ >= failAt_) throw std::system_error(EIO, std::generic_category());
     const std::size_t n = std::min({size, chunk_, bytes_.size() - position_, failAt_ - position_});
     bytes_.copy(buffer, n, position_);
     position_ += n;
+    ended_ = n == 0;
     return n;
   }
 
@@ -49,6 +52,7 @@ class ChunkedSource : public ByteSource {
   std::size_t chunk_;
   std::size_t failAt_;
   std::size_t position_ = 0;
+  bool ended_ = false;
 };
 
 // All that the decompressing source gives, read `outChunk` bytes at a time.
@@ -226,16 +230,18 @@ TEST(Decompressing, RefusesDamagedData) {
       {"gzip with its CRC changed", Flipped(gzip, gzip.size() - 8), "the gzip data is corrupt: wrong checksum"},
       {"gzip with its length changed", Flipped(gzip, gzip.size() - 1), "the gzip data is corrupt: wrong checksum"},
       {"gzip with another method", Flipped(gzip, 2), "the gzip data is corrupt: unknown compression method"},
-      {"gzip followed by other bytes", gzip + "3\nA 0\n", "the gzip data is corrupt: invalid member header"},
+      {"gzip followed by other bytes", gzip + "3\nA 0\n", "the gzip data is followed by bytes that are not gzip"},
+      {"gzip followed by a byte of a member", gzip + "\x1f", "the gzip" + truncated},
       {"second gzip member cut", gzip + gzip.substr(0, 100), "the gzip" + truncated},
       {"zstd cut in its body", zstd.substr(0, zstd.size() / 2), "the zstd" + truncated},
       {"zstd without its last byte", zstd.substr(0, zstd.size() - 1), "the zstd" + truncated},
       {"zstd with its checksum changed", Flipped(zstd, zstd.size() - 1), "the zstd data is corrupt:"},
       {"zstd with a byte of its body changed", Flipped(zstd, zstd.size() / 2), "the zstd data is corrupt:"},
+      {"zstd followed by other bytes", zstd + "3\nA 0\n", "the zstd data is followed by bytes that are not zstd"},
       {"bzip2 cut in its body", bzip2.substr(0, bzip2.size() / 2), "the bzip2" + truncated},
       {"bzip2 without its last byte", bzip2.substr(0, bzip2.size() - 1), "the bzip2" + truncated},
       {"bzip2 with a byte of its body changed", Flipped(bzip2, bzip2.size() / 2), "the bzip2 data is corrupt"},
-      {"bzip2 followed by other bytes", bzip2 + "3\nA 0\n", "the bzip2 data is corrupt: invalid stream header"},
+      {"bzip2 followed by other bytes", bzip2 + "3\nA 0\n", "the bzip2 data is followed by bytes that are not bzip2"},
   };
   for (const Case& c : cases) {
     for (const std::size_t inChunk : {std::size_t{7}, kWhole}) {

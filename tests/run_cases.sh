@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the program on every NAME.in of a directory, once with the file as its
-# argument and once on standard input, and compares standard output,
-# standard error and exit status byte for byte with NAME.out, NAME.err and
-# NAME.status.
+# argument and once on standard input, with any further arguments given
+# here before them, and compares standard output, standard error and exit
+# status byte for byte with NAME.out, NAME.err and NAME.status.
 set -u
 program=$1 dir=$2
+shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0 count=0
@@ -13,9 +14,9 @@ for input in "$dir"/*.in; do
   expected_status=$(cat "$name.status")
   for mode in argument stdin; do
     if [ $mode = argument ]; then
-      "$program" "$input" >"$work/out" 2>"$work/err" </dev/null
+      "$program" "$@" "$input" >"$work/out" 2>"$work/err" </dev/null
     else
-      "$program" <"$input" >"$work/out" 2>"$work/err"
+      "$program" "$@" <"$input" >"$work/out" 2>"$work/err"
     fi
     status=$?
     problem=

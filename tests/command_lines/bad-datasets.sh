@@ -1,0 +1,1 @@
+$TRITREE --datasets 0 $DATA/five.txt

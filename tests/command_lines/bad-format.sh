@@ -1,0 +1,1 @@
+$TRITREE --format=phylip $DATA/five.txt

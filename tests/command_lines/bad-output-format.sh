@@ -1,0 +1,1 @@
+$COMPLETE --output-format=relaxed $DATA/five.txt

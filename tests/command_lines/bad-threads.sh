@@ -1,0 +1,1 @@
+$TRITREE --threads=many $DATA/five.txt

@@ -1,0 +1,1 @@
+bzip2 -c $DATA/five.txt | $TRITREE && zstd -q -c $DATA/five.txt | $TRITREE

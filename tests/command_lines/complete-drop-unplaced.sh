@@ -1,0 +1,1 @@
+$COMPLETE --drop-unplaced $DATA/unplaced.txt

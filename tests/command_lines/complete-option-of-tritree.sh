@@ -1,0 +1,1 @@
+$TRITREE --drop-unplaced $DATA/five.txt

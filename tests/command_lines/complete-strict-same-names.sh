@@ -1,0 +1,1 @@
+$COMPLETE --output-format strict $DATA/same_names.txt

@@ -1,0 +1,1 @@
+$COMPLETE --output-format strict --drop-unplaced $DATA/unplaced.txt

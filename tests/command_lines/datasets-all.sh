@@ -1,0 +1,1 @@
+$TRITREE --datasets all --threads 2 $DATA/three_datasets.txt

@@ -1,0 +1,1 @@
+$TRITREE $DATA/three_datasets.txt

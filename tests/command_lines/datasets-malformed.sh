@@ -1,0 +1,1 @@
+$TRITREE --datasets all $DATA/bad_second_dataset.txt

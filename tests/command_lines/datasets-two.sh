@@ -1,0 +1,1 @@
+$TRITREE --datasets 2 $DATA/three_datasets.txt

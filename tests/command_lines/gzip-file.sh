@@ -1,0 +1,1 @@
+gzip -c $DATA/five.txt >five.txt.gz; $TRITREE five.txt.gz

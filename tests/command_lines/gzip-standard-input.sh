@@ -1,0 +1,1 @@
+gzip -c $DATA/three_datasets.txt | $TRITREE --datasets all

@@ -1,0 +1,1 @@
+gzip -c $DATA/five.txt | head -c 40 | $TRITREE

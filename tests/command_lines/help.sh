@@ -1,0 +1,1 @@
+$TRITREE --help

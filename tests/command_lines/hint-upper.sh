@@ -1,0 +1,1 @@
+$TRITREE $DATA/upper_diagonal.txt

@@ -1,0 +1,1 @@
+$TRITREE --format lower $DATA/lower.txt && $TRITREE --format lower $DATA/lower_diagonal.txt

@@ -1,0 +1,1 @@
+$TRITREE -o missing/out.nwk $DATA/five.txt

@@ -1,0 +1,1 @@
+$TRITREE --format strict $DATA/strict.txt

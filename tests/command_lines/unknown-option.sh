@@ -1,0 +1,1 @@
+$TRITREE --bogus $DATA/five.txt

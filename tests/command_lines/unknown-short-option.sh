@@ -1,0 +1,1 @@
+$TRITREE -qx $DATA/five.txt

@@ -1,0 +1,1 @@
+$TRITREE --version && $COMPLETE -V
