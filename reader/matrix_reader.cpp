@@ -399,10 +399,12 @@ std::optional<DistanceMatrix> MatrixReader::Next() {
     const std::optional<int> count = ReadCount(state.tokens, first);
     if (!count) return std::nullopt;
     return RecordReader(state.tokens, state.options.layout, *count).Read();
+  } catch (InputEnds&) {
+    throw;
   } catch (InputError& error) {
-    // When the usual layout fails on the first matrix, another layout may
-    // explain the text; the error then says which.
-    if (first && state.options.layout == Layout::kSquare) {
+    // When the usual layout fails within the records of the first matrix,
+    // another layout may explain the text; the error then says which.
+    if (first && state.options.layout == Layout::kSquare && error.record() > 0) {
       for (const Layout other : {Layout::kLower, Layout::kUpper, Layout::kStrict}) {
         if (!ReadsAs(other, *state.source)) continue;
         error.SetLikelyLayout(other);
