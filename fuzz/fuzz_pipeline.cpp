@@ -1,6 +1,7 @@
 // libFuzzer target: one whole run on an input held in memory, from the
-// reader (with its averaging) through the builder to the Newick writer, and
-// the completion of the matrix from the same tree. Beyond what the
+// reader (with its averaging; in any layout, and up to three datasets, as
+// the input's first byte chooses) through the builder to the Newick writer,
+// and the completion of the matrix from the same tree. Beyond what the
 // sanitizers catch, it aborts when a run breaks the programs' promises:
 // refused input gets one printable line; a built tree is one well-formed
 // Newick line over the input's names; the completion succeeds exactly when
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,21 +150,9 @@ bool MessagesPrintable(const tritree::BuildReport& report) {
   return true;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* input = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-  if (input == nullptr) std::abort();
-  tritree::DistanceMatrix matrix;
-  try {
-    matrix = tritree::ReadMatrix(input);
-  } catch (const tritree::InputError& error) {
-    std::fclose(input);
-    const std::string_view message = error.what();
-    if (message.empty() || HasControl(message)) Broken("a refused input gets one printable line", message);
-    return 0;
-  }
-  std::fclose(input);
-  if (matrix.size() > kMaxTaxa) return 0;
-
+// One matrix through every promise: its tree, and its completion.
+void CheckBuilds(const tritree::DistanceMatrix& matrix) {
+  if (matrix.size() > kMaxTaxa) return;
   const tritree::TreeResult built = tritree::BuildTriangleTree(matrix);
   if (built.tree && !NewickCheck(tritree::WriteNewick(*built.tree), matrix.names()).Valid())
     Broken("a built tree is a well-formed line", tritree::WriteNewick(*built.tree));
@@ -176,5 +166,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const std::string fault = completed.matrix ? CompletionFault(*completed.matrix, matrix) : "";
       !fault.empty())
     Broken("the completion keeps known distances and fills missing ones", fault);
+}
+
+// The first byte chooses the layout and whether several datasets are
+// read; the rest is the text.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  constexpr tritree::Layout kLayouts[] = {tritree::Layout::kSquare, tritree::Layout::kLower,
+                                          tritree::Layout::kUpper, tritree::Layout::kStrict};
+  const tritree::ReadOptions options{kLayouts[data[0] % 4], {}};
+  const int datasets = data[0] & 4 ? 3 : 1;
+  std::FILE* input = fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb");
+  if (input == nullptr) return 0;  // fmemopen refuses an empty buffer
+  try {
+    tritree::MatrixReader reader(input, options);
+    for (int k = 0; k < datasets; ++k) {
+      const std::optional<tritree::DistanceMatrix> matrix = reader.Next();
+      if (!matrix) break;
+      CheckBuilds(*matrix);
+    }
+  } catch (const tritree::InputError& error) {
+    const std::string_view message = error.what();
+    if (message.empty() || HasControl(message)) Broken("a refused input gets one printable line", message);
+  }
+  std::fclose(input);
   return 0;
 }
