@@ -25,21 +25,20 @@ enum OptionCode : int {
   kOutputFormat,
 };
 
-constexpr option kTreeOptions[] = {
-    {"output", required_argument, nullptr, 'o'},  {"format", required_argument, nullptr, kFormat},
-    {"datasets", required_argument, nullptr, kDatasets}, {"threads", required_argument, nullptr, kThreads},
-    {"quiet", no_argument, nullptr, 'q'},          {"progress", no_argument, nullptr, kProgress},
-    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0}};
-
-constexpr option kCompleteOptions[] = {
-    {"output", required_argument, nullptr, 'o'},  {"format", required_argument, nullptr, kFormat},
-    {"datasets", required_argument, nullptr, kDatasets}, {"threads", required_argument, nullptr, kThreads},
-    {"quiet", no_argument, nullptr, 'q'},          {"progress", no_argument, nullptr, kProgress},
-    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
-    {"drop-unplaced", no_argument, nullptr, kDropUnplaced},
-    {"output-format", required_argument, nullptr, kOutputFormat},
-    {nullptr, 0, nullptr, 0}};
+// getopt_long's table for the program, ending with its empty entry.
+std::vector<option> OptionTable(Program program) {
+  std::vector<option> table = {
+      {"output", required_argument, nullptr, 'o'},   {"format", required_argument, nullptr, kFormat},
+      {"datasets", required_argument, nullptr, kDatasets}, {"threads", required_argument, nullptr, kThreads},
+      {"quiet", no_argument, nullptr, 'q'},           {"progress", no_argument, nullptr, kProgress},
+      {"help", no_argument, nullptr, 'h'},            {"version", no_argument, nullptr, 'V'}};
+  if (program == Program::kComplete) {
+    table.push_back({"drop-unplaced", no_argument, nullptr, kDropUnplaced});
+    table.push_back({"output-format", required_argument, nullptr, kOutputFormat});
+  }
+  table.push_back({nullptr, 0, nullptr, 0});
+  return table;
+}
 
 constexpr const char* kShared =
     "  -o, --output=FILE       write the %s to FILE instead of standard output;\n"
@@ -75,7 +74,7 @@ std::string Help(Program program) {
             "                          10 columns, for programs that need them so\n";
   }
   text += "\nExit status: 0 when every dataset gave a " + std::string(tree ? "tree" : "matrix") +
-          ", 1 otherwise, 2 for a bad command line.\n"
+          ",\n1 otherwise, 2 for a bad command line.\n"
           "Full documentation: man " + std::string(ProgramName(program)) + "\n";
   return text;
 }
@@ -132,12 +131,12 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
   }
   args.push_back(nullptr);
   const int count = static_cast<int>(args.size()) - 1;
-  const option* const table = program == Program::kTree ? kTreeOptions : kCompleteOptions;
+  const std::vector<option> table = OptionTable(program);
   opterr = 0;
   optind = 0;  // 0 starts getopt afresh, as each call of this function must
   for (;;) {
     // A leading ':' makes a missing value ':' rather than '?'.
-    const int code = getopt_long(count, args.data(), ":o:qhV", table, nullptr);
+    const int code = getopt_long(count, args.data(), ":o:qhV", table.data(), nullptr);
     if (code == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
     switch (code) {
