@@ -59,10 +59,17 @@ void WriteMatrix(const CompletedMatrix& matrix, const Layout& layout, std::FILE*
 std::string Quoted(const std::string& name) { return tritree::QuotedForMessage(name); }
 
 // Why the matrix cannot be written as asked, if it cannot: a name that does
-// not fit the strict layout, or a path length that a reader at single
-// precision would take for an infinite distance.
+// not fit the layout (a blank splits a name in two in the square one), or
+// a path length that a reader at single precision would take for an
+// infinite distance.
 std::optional<std::string> CannotWrite(const CompletedMatrix& matrix, const Layout& layout) {
-  if (layout.strict) {
+  if (!layout.strict) {
+    for (int t : layout.taxa) {
+      const std::string& name = matrix.names()[static_cast<std::size_t>(t)];
+      if (name.find_first_of(" \t") != std::string::npos)
+        return "the name " + Quoted(name) + " holds a blank, which only --output-format strict can write";
+    }
+  } else {
     std::set<std::string> seen;
     for (int t : layout.taxa) {
       const std::string& name = matrix.names()[static_cast<std::size_t>(t)];

@@ -22,17 +22,41 @@ std::string Quoted(const std::string& path) { return QuotedForMessage(path, std:
 
 Output::Output(const std::optional<std::string>& path) : path_(path) {
   if (!path_) return;
+  struct stat existing;
+  const bool exists = stat(path_->c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    // A device, a pipe or the like is written in place: renaming over it
+    // would replace it with a file.
+    stream_ = std::fopen(path_->c_str(), "wb");
+    if (stream_ == nullptr) throw std::system_error(errno, std::generic_category());
+    inPlace_ = true;
+    return;
+  }
+  // A link keeps pointing where it did: the file it names is replaced.
+  std::string target = *path_;
+  if (exists) {
+    if (char* resolved = realpath(path_->c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
   // Beside the file, so that the rename stays within one file system.
-  const std::size_t slash = path_->rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path_->substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? *path_ : path_->substr(slash + 1);
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   temporary_ = directory + "." + base + ".XXXXXX";
+  renameTo_ = target;
   const int descriptor = mkstemp(temporary_.data());
   if (descriptor < 0) throw std::system_error(errno, std::generic_category());
-  // mkstemp makes the file private; the result gets what a new file would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
+  // mkstemp makes the file private; the result keeps the mode of the file
+  // it replaces, or gets what a new file would.
+  mode_t mode = existing.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(descriptor, mode);
   stream_ = fdopen(descriptor, "wb");
   if (stream_ == nullptr) {
     const int error = errno;
@@ -50,11 +74,16 @@ std::optional<std::string> Output::Finish(bool keep) {
   if (!path_) return std::nullopt;
   std::FILE* stream = stream_;
   stream_ = nullptr;
-  const bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0;
+  const bool written = std::fflush(stream) == 0 && !std::ferror(stream) &&
+                       (inPlace_ || fsync(fileno(stream)) == 0);
   const int writeError = written ? 0 : errno;
   const bool closed = std::fclose(stream) == 0;
   const int closeError = closed ? 0 : errno;
-  if (keep && written && closed && std::rename(temporary_.c_str(), path_->c_str()) == 0) return std::nullopt;
+  if (inPlace_) {
+    if (written && closed) return std::nullopt;
+    return "cannot write to " + Quoted(*path_) + Reason(written ? closeError : writeError);
+  }
+  if (keep && written && closed && std::rename(temporary_.c_str(), renameTo_.c_str()) == 0) return std::nullopt;
   const int renameError = errno;
   unlink(temporary_.c_str());
   if (!keep) return std::nullopt;

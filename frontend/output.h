@@ -9,7 +9,8 @@ namespace tritree {
 // Where the result goes: standard output, or a file that is written whole
 // or not at all. The file's text goes to a temporary file beside it, which
 // replaces it only at the end of a run that succeeded, so that a failed run
-// never leaves half a result, and a reader of the file never sees one.
+// never leaves half a result, and a reader of the file never sees one. What
+// is not a regular file (a device, a named pipe) is written in place.
 class Output {
  public:
   // Throws std::system_error when the temporary file cannot be made.
@@ -28,6 +29,8 @@ class Output {
  private:
   std::optional<std::string> path_;
   std::string temporary_;
+  std::string renameTo_;  // the file itself, past any link
+  bool inPlace_ = false;
   std::FILE* stream_ = stdout;
 };
 

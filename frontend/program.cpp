@@ -132,6 +132,11 @@ class Run {
     return isatty(STDERR_FILENO) == 1;
   }
 
+  // Where tritree has always printed its notices and failure lines:
+  // standard output. tritree-complete keeps its standard output for the
+  // matrices alone, which the next program reads.
+  std::FILE* MessageStream() const { return options_.program == Program::kTree ? stdout : stderr; }
+
   std::string Product() const { return options_.program == Program::kTree ? "tree" : "matrix"; }
 
   // One line on standard error. Both programs have always named
@@ -149,7 +154,6 @@ class Run {
     // Made at the first read: it reads ahead to tell compressed input.
     std::optional<MatrixReader> reader;
     for (long k = 0; !options_.datasets || k < *options_.datasets; ++k) {
-      if (stopped_) return false;
       // At most `threads` matrices in memory: the one read and those built.
       while (!pending_.empty() && pending_.size() >= options_.threads) FinishOldest(out);
       std::optional<DistanceMatrix> matrix;
@@ -193,25 +197,20 @@ class Run {
     const Built built = oldest.built.get();
     progress_.Clear();
     if (oldest.averaged) {
-      // tritree-complete keeps its standard output for the matrix alone.
-      std::FILE* notices = options_.program == Program::kTree ? stdout : stderr;
-      std::fputs("The matrix is not symmetric", notices);
-      std::fputs("\n The matrix  is not symmetric.\n ", notices);
+      std::fputs("The matrix is not symmetric", MessageStream());
+      std::fputs("\n The matrix  is not symmetric.\n ", MessageStream());
     }
     for (const Message& message : built.report.messages) {
-      std::FILE* stream = message.stream == Message::Stream::kOutput ? stdout : stderr;
+      std::FILE* stream = message.stream == Message::Stream::kOutput ? MessageStream() : stderr;
       std::fwrite(message.text.data(), 1, message.text.size(), stream);
     }
-    if (built.cannotWrite && !stopped_) {
+    if (built.cannotWrite) {
       Error(*built.cannotWrite);
-      stopped_ = true;
-    }
-    if (stopped_) {
       allBuilt_ = false;
     } else if (built.writeResult) {
       built.writeResult(out);
     } else {
-      std::fputs("Warning: impossible to compute phylogenetic tree !\n", stdout);
+      std::fputs("Warning: impossible to compute phylogenetic tree !\n", MessageStream());
       allBuilt_ = false;
     }
     ++done_;
@@ -244,8 +243,6 @@ class Run {
   ProgressLine progress_;
   std::deque<Pending> pending_;
   bool allBuilt_ = true;
-  // A result could not be written: the run stops writing results.
-  bool stopped_ = false;
   long done_ = 0;
   std::atomic<std::uint64_t> read_ = 0;
 };

@@ -13,7 +13,7 @@ namespace tritree {
 
 // What a program made of one matrix: the build's report, and how to write
 // its result (empty when there is none), or why the result cannot be
-// written, which ends the run.
+// written, which fails that dataset.
 struct Built {
   BuildReport report;
   std::function<void(std::FILE*)> writeResult;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs tritree-complete on every NAME.in of a directory of tritree's cases:
 # its exit status must be tritree's (NAME.status), and its messages
-# tritree's, except that the notices of an averaged matrix go to standard
-# error ahead of the rest, so that standard output holds the matrix alone:
-# after a failure, tritree's standard output without the notices; after a
-# success, the matrix, starting with its count.
+# tritree's, but all on standard error, so that standard output holds the
+# matrix alone. A build's messages to standard error come before those to
+# standard output, after the notices of an averaged matrix, so standard
+# error must hold the notices, tritree's standard error, then the rest of
+# tritree's standard output when no tree was built.
 set -u
 program=$1 dir=$2
 work=$(mktemp -d)
@@ -18,11 +19,13 @@ for input in "$dir"/*.in; do
   problem=
   notices=
   if [ "$(head -c ${#averaged} "$name.out")" = "$averaged" ]; then notices=$averaged; fi
-  cmp -s "$work/err" <(printf %s "$notices"; cat "$name.err") || problem+=" stderr"
   [ "$status" = "$(cat "$name.status")" ] || problem+=" status $status"
   if [ "$status" != 0 ]; then
-    cmp -s "$work/out" <(tail -c +$((${#notices} + 1)) "$name.out") || problem+=" stdout"
+    cmp -s "$work/err" <(printf %s "$notices"; cat "$name.err"; tail -c +$((${#notices} + 1)) "$name.out") ||
+      problem+=" stderr"
+    [ -s "$work/out" ] && problem+=" stdout"
   else
+    cmp -s "$work/err" <(printf %s "$notices"; cat "$name.err") || problem+=" stderr"
     taxa=$(tr -s ' \t\r\n\v\f' '\n' <"$input" | grep -m1 .)
     printed=$(head -1 "$work/out")
     [ "$printed" -eq "$taxa" ] 2>/dev/null || problem+=" count"

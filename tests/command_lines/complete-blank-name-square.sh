@@ -1,0 +1,1 @@
+$COMPLETE --format strict $DATA/strict.txt

@@ -1,0 +1,1 @@
+$COMPLETE --datasets all $DATA/three_datasets.txt
