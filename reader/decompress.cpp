@@ -1,6 +1,6 @@
 // Compressed input, told by its first bytes and decompressed as it is read:
-// gzip through ISA-L's inflate, which is several times faster than zlib's
-// on matrices of numbers; zstd and bzip2 through their own libraries.
+// gzip through ISA-L's inflate, more than twice as fast as zlib's on text
+// of distances; zstd and bzip2 through their own libraries.
 
 #include "decompress.h"
 
@@ -26,9 +26,12 @@
 namespace tritree {
 namespace {
 
-// Large enough that a file is read in few calls, small enough to stay in
-// the cache beside the decoder's own tables.
+// Large enough that a file is read in few calls.
 constexpr std::size_t kInputBytes = std::size_t{256} << 10;
+
+// Enough for a gzip member's header (10 bytes, then an extra field, a name
+// and a comment) unless it is contrived.
+constexpr std::size_t kMemberStartBytes = std::size_t{64} << 10;
 
 // The most bytes that the magic numbers below need.
 constexpr std::size_t kPeekBytes = 4;
@@ -61,50 +64,62 @@ class CompressedInput {
   CompressedInput(std::unique_ptr<ByteSource> raw, std::string_view peeked, bool ended)
       : raw_(std::move(raw)),
         buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kInputBytes)),
-        pending_(peeked.size()),
+        peeked_(peeked.size()),
         ended_(ended) {
     std::memcpy(buffer_.get(), peeked.data(), peeked.size());
   }
 
-  // The next bytes, empty at the end. They take the place of the previous
-  // ones, which the decoder must have used up.
-  std::span<std::uint8_t> Next() {
-    if (pending_ > 0) return {buffer_.get(), std::exchange(pending_, 0)};
-    if (ended_) return {};
-    const std::size_t got = raw_->Read(reinterpret_cast<char*>(buffer_.get()), kInputBytes);
-    ended_ = got == 0;
-    return {buffer_.get(), got};
+  std::span<std::uint8_t> Peeked() const { return {buffer_.get(), peeked_}; }
+
+  // The bytes not yet used, `unused` (within the buffer), then as many
+  // more as make at least `wanted` bytes in one piece, or all that is left.
+  std::span<std::uint8_t> Gather(std::span<const std::uint8_t> unused, std::size_t wanted) {
+    std::uint8_t* const start = buffer_.get();
+    std::size_t size = unused.size();
+    if (size >= wanted) return {start + (unused.data() - start), size};
+    if (size > 0) std::memmove(start, unused.data(), size);
+    while (size < wanted && !ended_) {
+      const std::size_t got = raw_->Read(reinterpret_cast<char*>(start + size), kInputBytes - size);
+      ended_ = got == 0;
+      size += got;
+    }
+    return {start, size};
   }
 
  private:
   std::unique_ptr<ByteSource> raw_;
   std::unique_ptr<std::uint8_t[]> buffer_;
-  std::size_t pending_;
+  std::size_t peeked_;
   bool ended_;
 };
 
 class GzipSource final : public ByteSource {
  public:
-  explicit GzipSource(CompressedInput input) : input_(std::move(input)) { StartMember(); }
+  explicit GzipSource(CompressedInput input) : input_(std::move(input)) {
+    Use(input_.Peeked());
+    StartMember();
+  }
 
   std::size_t Read(char* buffer, std::size_t size) override {
     if (size == 0) return 0;
     for (;;) {
       if (state_.block_state == ISAL_BLOCK_FINISH) {
         // Members may follow one another, as cat and bgzip leave them.
-        if (state_.avail_in == 0 && !Refill()) return 0;
         StartMember();
+        if (state_.avail_in == 0) return 0;
       }
       state_.next_out = reinterpret_cast<std::uint8_t*>(buffer);
       state_.avail_out = Clamp(size);
       const std::uint32_t unused = state_.avail_in;
       const int status = isal_inflate(&state_);
       if (status != ISAL_DECOMP_OK) throw Corrupt("gzip", Reason(status));
-      const auto produced = static_cast<std::size_t>(state_.next_out - reinterpret_cast<std::uint8_t*>(buffer));
+      const auto produced =
+          static_cast<std::size_t>(state_.next_out - reinterpret_cast<std::uint8_t*>(buffer));
       if (produced > 0) return produced;
       if (state_.block_state == ISAL_BLOCK_FINISH) continue;
       if (state_.avail_in == 0) {
-        if (!Refill()) throw Truncated("gzip");
+        Use(input_.Gather({}, 1));
+        if (state_.avail_in == 0) throw Truncated("gzip");
       } else if (state_.avail_in == unused) {
         // Room to write and bytes to read, yet nothing moved: rather an
         // error than a loop without end.
@@ -114,8 +129,16 @@ class GzipSource final : public ByteSource {
   }
 
  private:
-  // ISA-L parses each member's header and checks its CRC and length.
+  // ISA-L checks a header CRC right only when the whole header comes in
+  // one piece, so each member starts with as many bytes as any header but
+  // a contrived one takes. It parses the header and checks the member's
+  // CRC and length itself.
   void StartMember() {
+    Use(input_.Gather({state_.next_in, state_.avail_in}, kMemberStartBytes));
+    const std::string_view start(reinterpret_cast<const char*>(state_.next_in),
+                                 std::min<std::size_t>(state_.avail_in, kGzipMagic.size()));
+    if (!kGzipMagic.starts_with(start))
+      throw InputError("the gzip data is followed by bytes that are not gzip");
     std::uint8_t* const next = state_.next_in;
     const std::uint32_t available = state_.avail_in;
     isal_inflate_init(&state_);
@@ -124,11 +147,9 @@ class GzipSource final : public ByteSource {
     state_.avail_in = available;
   }
 
-  bool Refill() {
-    const std::span<std::uint8_t> bytes = input_.Next();
+  void Use(std::span<std::uint8_t> bytes) {
     state_.next_in = bytes.data();
     state_.avail_in = static_cast<std::uint32_t>(bytes.size());
-    return !bytes.empty();
   }
 
   static std::string_view Reason(int status) {
@@ -149,7 +170,10 @@ class GzipSource final : public ByteSource {
 
 class ZstdSource final : public ByteSource {
  public:
-  explicit ZstdSource(CompressedInput input) : input_(std::move(input)), context_(ZSTD_createDCtx()) {
+  explicit ZstdSource(CompressedInput input)
+      : input_(std::move(input)),
+        context_(ZSTD_createDCtx()),
+        in_{input_.Peeked().data(), input_.Peeked().size(), 0} {
     if (!context_) throw std::bad_alloc();
   }
 
@@ -160,12 +184,12 @@ class ZstdSource final : public ByteSource {
       const std::size_t consumed = in_.pos;
       // Goes from one frame to the next by itself.
       const std::size_t hint = ZSTD_decompressStream(context_.get(), &out, &in_);
-      if (ZSTD_isError(hint)) Fail(hint);
+      if (ZSTD_isError(hint)) Fail(hint, frameEnded_);
       // A call with nothing to do answers for the next frame, not the last.
       if (out.pos > 0 || in_.pos > consumed) frameEnded_ = hint == 0;
       if (out.pos > 0) return out.pos;
       if (in_.pos < in_.size) continue;
-      const std::span<std::uint8_t> bytes = input_.Next();
+      const std::span<std::uint8_t> bytes = input_.Gather({}, 1);
       if (bytes.empty()) {
         if (frameEnded_) return 0;
         throw Truncated("zstd");
@@ -179,8 +203,10 @@ class ZstdSource final : public ByteSource {
     void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
   };
 
-  [[noreturn]] static void Fail(std::size_t code) {
+  [[noreturn]] static void Fail(std::size_t code, bool betweenFrames) {
     if (ZSTD_getErrorCode(code) == ZSTD_error_memory_allocation) throw std::bad_alloc();
+    if (betweenFrames && ZSTD_getErrorCode(code) == ZSTD_error_prefix_unknown)
+      throw InputError("the zstd data is followed by bytes that are not zstd");
     std::string reason = ZSTD_getErrorName(code);
     if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
     throw Corrupt("zstd", reason);
@@ -188,13 +214,16 @@ class ZstdSource final : public ByteSource {
 
   CompressedInput input_;
   std::unique_ptr<ZSTD_DCtx, Free> context_;
-  ZSTD_inBuffer in_{nullptr, 0, 0};
+  ZSTD_inBuffer in_;
   bool frameEnded_ = false;
 };
 
 class Bzip2Source final : public ByteSource {
  public:
-  explicit Bzip2Source(CompressedInput input) : input_(std::move(input)) { StartStream(); }
+  explicit Bzip2Source(CompressedInput input) : input_(std::move(input)) {
+    Use(input_.Peeked());
+    StartStream();
+  }
   ~Bzip2Source() override { BZ2_bzDecompressEnd(&stream_); }
   Bzip2Source(const Bzip2Source&) = delete;
   Bzip2Source& operator=(const Bzip2Source&) = delete;
@@ -204,7 +233,8 @@ class Bzip2Source final : public ByteSource {
     for (;;) {
       if (streamEnded_) {
         // Streams may follow one another, as parallel compressors write them.
-        if (stream_.avail_in == 0 && !Refill()) return 0;
+        if (stream_.avail_in == 0) Use(input_.Gather({}, 1));
+        if (stream_.avail_in == 0) return 0;
         BZ2_bzDecompressEnd(&stream_);
         StartStream();
       }
@@ -215,13 +245,19 @@ class Bzip2Source final : public ByteSource {
         streamEnded_ = true;
       } else if (status == BZ_MEM_ERROR) {
         throw std::bad_alloc();
+      } else if (status == BZ_DATA_ERROR_MAGIC) {
+        // The first stream's header was seen before this source was chosen.
+        throw InputError("the bzip2 data is followed by bytes that are not bzip2");
       } else if (status != BZ_OK) {
-        throw Corrupt("bzip2", status == BZ_DATA_ERROR_MAGIC ? "invalid stream header" : "");
+        throw Corrupt("bzip2");
       }
       const auto produced = static_cast<std::size_t>(stream_.next_out - buffer);
       if (produced > 0) return produced;
       if (streamEnded_) continue;
-      if (stream_.avail_in == 0 && !Refill()) throw Truncated("bzip2");
+      if (stream_.avail_in == 0) {
+        Use(input_.Gather({}, 1));
+        if (stream_.avail_in == 0) throw Truncated("bzip2");
+      }
     }
   }
 
@@ -236,11 +272,9 @@ class Bzip2Source final : public ByteSource {
     streamEnded_ = false;
   }
 
-  bool Refill() {
-    const std::span<std::uint8_t> bytes = input_.Next();
+  void Use(std::span<std::uint8_t> bytes) {
     stream_.next_in = reinterpret_cast<char*>(bytes.data());
     stream_.avail_in = static_cast<unsigned>(bytes.size());
-    return !bytes.empty();
   }
 
   CompressedInput input_;

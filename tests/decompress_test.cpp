@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -74,7 +73,8 @@ const std::string& Numbers() {
     std::string numbers;
     for (int i = 1; numbers.size() < (1 << 20); ++i) {
       const std::string digitsText = std::to_string(digits(random));
-      numbers += "0." + std::string(6 - digitsText.size(), '0') + digitsText + (i % 12 == 0 ? "\n" : " ");
+      numbers += "0." + std::string(6 - digitsText.size(), '0') + digitsText;
+      numbers += i % 12 == 0 ? '\n' : ' ';
     }
     return numbers;
   }();
@@ -85,7 +85,8 @@ const std::string& Numbers() {
 // when `fields` is set: a name, a comment, an extra field and a header CRC.
 std::string Gzip(std::string_view text, bool fields = false) {
   z_stream stream{};
-  if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+  if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
   std::string extra = "BC\x02";
   extra += std::string(3, '\0');
   char name[] = "matrix.txt";
@@ -156,8 +157,9 @@ const std::vector<Format> kFormats = {
     {"plain", Plain},
 };
 
-// Raw pieces that split every header, block and trailer, then one piece
-// holding all; decoded pieces both tiny and large.
+// Raw pieces that split every header, block and trailer (single bytes
+// only where the input is small), then one piece holding all; decoded
+// pieces both tiny and large.
 struct Pieces {
   std::size_t in, out;
 };

@@ -37,8 +37,12 @@ awk 'BEGIN { n = 400; print n; for (i = 1; i <= n; i++) { printf "taxon%d", i;
 "$program" "$work/long" >/dev/full 2>"$err"
 expect $? "long tree to a full device" 1 "$no_space"
 
-printf '2\nA 0 1\nB 1 0\n' | "$program" >/dev/full 2>"$err"
-expect $? "failure line to a full device" 1 "$no_space"
+# tritree prints its failure line on standard output; tritree-complete
+# keeps it for matrices.
+if [ "$(basename "$program")" = tritree ]; then
+  printf '2\nA 0 1\nB 1 0\n' | "$program" >/dev/full 2>"$err"
+  expect $? "failure line to a full device" 1 "$no_space"
+fi
 
 "$program" "$five" >&- 2>"$err"
 expect $? "closed standard output, file argument" 1 "$bad_descriptor"
