@@ -105,10 +105,10 @@ class Tokens {
     return ahead_[k];
   }
 
-  template <class Parse>
-  bool TryNext(Parse parse) {
-    return ahead_.empty() && reader_.TryNext(parse);
-  }
+  // Whether no token waits in the look ahead: then the reader's own quick
+  // path may take the next one.
+  bool NothingAhead() const { return ahead_.empty(); }
+  TokenReader& reader() { return reader_; }
 
   std::string_view NextAtMost(std::size_t limit, bool& cut) { return reader_.NextAtMost(limit, cut); }
   std::string_view NextField(std::size_t width) { return reader_.NextField(width); }
@@ -157,7 +157,8 @@ std::optional<int> ReadCount(Tokens& tokens, bool first) {
 // it.
 class RecordReader {
  public:
-  RecordReader(Tokens& tokens, Layout layout, int n) : tokens_(tokens), layout_(layout), n_(n) {}
+  RecordReader(Tokens& tokens, Layout layout, int n)
+      : tokens_(tokens), reader_(tokens.reader()), layout_(layout), n_(n) {}
 
   DistanceMatrix Read() {
     for (int i = 0; i < n_; ++i) {
@@ -313,11 +314,18 @@ class RecordReader {
 
   // The distance in column j of record i, the record's k-th. Most take the
   // quick path, parsed where they lie in the read buffer; the rest, errors
-  // among them, go through a token of their own.
+  // among them, go through a token of their own, out of the way of the
+  // loops over distances.
   float ReadDistance(int i, int j, int k) {
     float value;
-    if (tokens_.TryNext([&value](const char* p, const char* end) { return ParsePlainDecimal(p, end, value); }))
+    if (tokens_.NothingAhead() &&
+        reader_.TryNext([&value](const char* p, const char* end) { return ParsePlainDecimal(p, end, value); }))
       return value;
+    return ReadDistanceToken(i, j, k);
+  }
+
+  [[gnu::noinline]] float ReadDistanceToken(int i, int j, int k) {
+    float value;
     const std::string_view token = tokens_.Next();
     if (token.empty()) {
       throw InputEnds("the input ends in record " + Number(i + 1) + " of " + Number(n_) + " (" +
@@ -332,6 +340,7 @@ class RecordReader {
   }
 
   Tokens& tokens_;
+  TokenReader& reader_;
   const Layout layout_;
   const int n_;
   std::vector<std::string> names_;

@@ -135,12 +135,6 @@ bool ParseDistance(std::string_view token, float& value) {
   return !text.empty() && stop == text.c_str() + text.size();
 }
 
-bool Symmetrize(double& stored, double arriving) {
-  if (stored == arriving) return true;
-  stored = (arriving + stored) * 0.5;
-  return false;
-}
-
 std::string_view ControlCharacterIn(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     if (IsControlByte(name[i])) return name.substr(i, 1);

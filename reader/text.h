@@ -20,7 +20,11 @@ const char* ParsePlainDecimal(const char* p, const char* end, float& value);
 // Averages the pair of entries of one distance when its second entry
 // differs from the first (a NaN differs from everything). Returns false when
 // it averaged.
-bool Symmetrize(double& stored, double arriving);
+inline bool Symmetrize(double& stored, double arriving) {
+  if (stored == arriving) return true;
+  stored = (arriving + stored) * 0.5;
+  return false;
+}
 
 // The bytes of the first control character in a name: a byte below 0x20
 // or 0x7F, or a C1 control U+0080 to U+009F written in UTF-8. Empty when
