@@ -43,13 +43,16 @@ bool TriangleBuild::Run() {
   return PlaceYtTaxa() && PlaceOtherTaxa();
 }
 
+TreeResult TriangleBuild::TreeOf(bool built) {
+  TreeResult result;
+  static_cast<BuildReport&>(result) = std::move(report_);
+  if (built) result.tree = ExtractTree();
+  return result;
+}
+
 TreeResult BuildTriangleTree(DistanceMatrix matrix, const BuildOptions& options) {
   TriangleBuild build(std::move(matrix), options);
-  const bool built = build.Run();
-  TreeResult result;
-  static_cast<BuildReport&>(result) = std::move(build.report());
-  if (built) result.tree = build.ExtractTree();
-  return result;
+  return build.TreeOf(build.Run());
 }
 
 CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options) {

@@ -77,6 +77,8 @@ class TriangleBuild {
 
   // The tree after a successful Run, children in increasing node number.
   Tree ExtractTree() const;
+  // The report, which it takes, with the tree when the stages built one.
+  TreeResult TreeOf(bool built);
 
   BuildReport& report() { return report_; }
   // The distances, as Run leaves them.

@@ -128,11 +128,7 @@ Smallest BestPlacedPair(TriangleBuild& build, int x) {
 
 TreeResult BuildTriangleTree(const Stages& stages, DistanceMatrix matrix) {
   TriangleBuild build(std::move(matrix));
-  const bool built = Run(stages, build);
-  TreeResult result;
-  static_cast<BuildReport&>(result) = std::move(build.report());
-  if (built) result.tree = build.ExtractTree();
-  return result;
+  return build.TreeOf(Run(stages, build));
 }
 
 }  // namespace tritree::reference
