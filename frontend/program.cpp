@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -219,7 +218,7 @@ class Run {
 
   void ShowReading(std::uint64_t bytes, std::uint64_t size) {
     read_ = bytes;
-    const std::string amount = size > 0 ? Percent(bytes, size) : std::to_string(bytes >> 20) + " MB";
+    const std::string amount = size > 0 ? Percent(bytes, size) : std::to_string(bytes >> 20) + " MiB";
     if (severalDatasets_) {
       ShowDatasets();
     } else {
@@ -229,7 +228,7 @@ class Run {
 
   void ShowDatasets() {
     progress_.Show(std::string(ProgramName(options_.program)) + ": " + std::to_string(done_) +
-                   " datasets done, " + std::to_string(read_ >> 20) + " MB read");
+                   " datasets done, " + std::to_string(read_ >> 20) + " MiB read");
   }
 
   void ShowPlacing(int placed, int all) {
@@ -244,7 +243,7 @@ class Run {
   std::deque<Pending> pending_;
   bool allBuilt_ = true;
   long done_ = 0;
-  std::atomic<std::uint64_t> read_ = 0;
+  std::uint64_t read_ = 0;  // bytes of input, for the progress line
 };
 
 }  // namespace
