@@ -362,11 +362,14 @@ std::unique_ptr<ByteSource> Counted(std::unique_ptr<ByteSource> source, const Re
 }
 
 // Whether the start of a text reads as a matrix in `layout`: wholly, or up
-// to where the recorded start was cut.
+// to where the recorded start was cut. The recorded text is decompressed
+// already, so it goes straight to the tokens.
 bool ReadsAs(Layout layout, const RecordingSource& recording) {
-  MatrixReader reader(std::make_unique<MemorySource>(recording.recorded()), ReadOptions{layout, {}});
+  MemorySource text(recording.recorded());
+  TokenReader reader(text);
+  Tokens tokens(reader);
   try {
-    reader.Next();
+    if (const std::optional<int> count = ReadCount(tokens, true)) RecordReader(tokens, layout, *count).Read();
     return true;
   } catch (const InputEnds&) {
     return !recording.complete();
