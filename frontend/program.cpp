@@ -149,7 +149,8 @@ class Run {
   // stopped the run.
   bool ReadAndBuild(const Input& input, std::FILE* out) {
     ReadOptions readOptions{options_.layout, {}};
-    readOptions.progress = [this, &input](std::uint64_t bytes) { ShowReading(bytes, input.size); };
+    if (progress_.enabled())
+      readOptions.progress = [this, &input](std::uint64_t bytes) { ShowReading(bytes, input.size); };
     // Made at the first read: it reads ahead to tell compressed input.
     std::optional<MatrixReader> reader;
     for (long k = 0; !options_.datasets || k < *options_.datasets; ++k) {
@@ -173,7 +174,8 @@ class Run {
       if (!matrix) break;
       const bool averaged = matrix->averaged();
       BuildOptions buildOptions;
-      if (!severalDatasets_) buildOptions.progress = [this](int placed, int all) { ShowPlacing(placed, all); };
+      if (progress_.enabled() && !severalDatasets_)
+        buildOptions.progress = [this](int placed, int all) { ShowPlacing(placed, all); };
       pending_.push_back({std::async(std::launch::async, build_, std::move(*matrix), std::cref(options_),
                                      std::move(buildOptions)),
                           averaged});

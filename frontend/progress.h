@@ -16,6 +16,7 @@ class ProgressLine {
   explicit ProgressLine(bool enabled);
   ~ProgressLine() { Clear(); }
 
+  bool enabled() const { return enabled_; }
   void Show(const std::string& text);
   void Clear();
 
