@@ -1,8 +1,11 @@
 // The entries of the library's builds: one TriangleBuild each, run through
 // its stages, its result handed back with its report.
 
+#include <span>
 #include <utility>
+#include <vector>
 
+#include "join.h"
 #include "triangle_build.h"
 
 namespace tritree {
@@ -20,6 +23,37 @@ std::vector<float> GivenDistances(const TriangularMatrix& matrix) {
       given.push_back(d < 0 ? -1.0f : static_cast<float>(d));
     }
   return given;
+}
+
+// Every path length between the taxa of a tree over taxa 0..n-1, one
+// walk of the tree from each taxon's leaf.
+TriangularMatrix PathLengths(const Tree& tree, int n) {
+  TriangularMatrix lengths;
+  std::vector<double> fromLeaf(static_cast<std::size_t>(tree.size()));
+  std::vector<int> stack;
+  for (int i = 0; i < n; ++i) {
+    const std::span<double> row = lengths.NewRow(static_cast<std::size_t>(n - 1 - i));
+    const int leaf = tree.LeafOf(i);
+    std::vector<int> cameFrom(static_cast<std::size_t>(tree.size()), Tree::kNone);
+    fromLeaf[static_cast<std::size_t>(leaf)] = 0.0;
+    cameFrom[static_cast<std::size_t>(leaf)] = leaf;
+    stack.assign(1, leaf);
+    while (!stack.empty()) {
+      const int v = stack.back();
+      stack.pop_back();
+      const auto reach = [&](int w, double length) {
+        if (w == Tree::kNone || cameFrom[static_cast<std::size_t>(w)] != Tree::kNone) return;
+        cameFrom[static_cast<std::size_t>(w)] = v;
+        fromLeaf[static_cast<std::size_t>(w)] = fromLeaf[static_cast<std::size_t>(v)] + length;
+        stack.push_back(w);
+      };
+      reach(tree.parent(v), tree.length(v));
+      for (int child : tree.children(v)) reach(child, tree.length(child));
+    }
+    for (int j = i + 1; j < n; ++j)
+      row[static_cast<std::size_t>(j - i - 1)] = fromLeaf[static_cast<std::size_t>(tree.LeafOf(j))];
+  }
+  return lengths;
 }
 
 }  // namespace
@@ -50,6 +84,29 @@ TreeResult TriangleBuild::TreeOf(bool built) {
   return result;
 }
 
+std::optional<Method> MethodNamed(std::string_view name) {
+  for (Method method : {Method::kTriangle, Method::kNeighborJoining, Method::kBioNJ})
+    if (NameOf(method) == name) return method;
+  return std::nullopt;
+}
+
+std::string_view NameOf(Method method) {
+  switch (method) {
+    case Method::kNeighborJoining:
+      return "nj";
+    case Method::kBioNJ:
+      return "bionj";
+    case Method::kTriangle:
+      break;
+  }
+  return "triangle";
+}
+
+TreeResult BuildTree(DistanceMatrix matrix, const BuildOptions& options) {
+  if (options.method == Method::kTriangle) return BuildTriangleTree(std::move(matrix), options);
+  return JoinNeighbors(std::move(matrix), options);
+}
+
 TreeResult BuildTriangleTree(DistanceMatrix matrix, const BuildOptions& options) {
   TriangleBuild build(std::move(matrix), options);
   return build.TreeOf(build.Run());
@@ -58,6 +115,16 @@ TreeResult BuildTriangleTree(DistanceMatrix matrix, const BuildOptions& options)
 CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options) {
   std::vector<float> given = GivenDistances(matrix.distances());
   std::vector<std::string> names = matrix.names();
+  if (options.method != Method::kTriangle) {
+    TreeResult built = JoinNeighbors(std::move(matrix), options);
+    CompletionResult result;
+    static_cast<BuildReport&>(result) = std::move(built);
+    if (!built.tree) return result;
+    const int n = static_cast<int>(names.size());
+    result.matrix.emplace(std::move(names), std::move(given), PathLengths(*built.tree, n),
+                          std::vector<bool>(static_cast<std::size_t>(n), true));
+    return result;
+  }
   TriangleBuild build(std::move(matrix), options);
   const bool built = build.Run();
   CompletionResult result;

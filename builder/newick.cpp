@@ -37,7 +37,11 @@ void AppendLength(std::string& out, double length) {
 
 }  // namespace
 
-std::string WriteNewick(const Tree& tree) {
+std::string WriteNewick(const Tree& tree, const NewickOptions& options) {
+  const auto lengthOf = [&](int v) {
+    const double length = tree.length(v);
+    return options.negativeLengthsAsZero && length < 0 ? 0.0 : length;
+  };
   std::string out;
   if (tree.size() == 0) return out;
   // The open inner nodes, each with the place of its next child.
@@ -56,7 +60,7 @@ std::string WriteNewick(const Tree& tree) {
     }
     AppendName(out, tree.node(v).name);
     if (open.empty()) break;  // a tree of one leaf
-    AppendLength(out, tree.length(v));
+    AppendLength(out, lengthOf(v));
     for (;;) {
       Open& innermost = open.back();
       const std::span<const int> children = tree.children(innermost.node);
@@ -72,7 +76,7 @@ std::string WriteNewick(const Tree& tree) {
         out += ';';
         return out;
       }
-      AppendLength(out, tree.length(closed));
+      AppendLength(out, lengthOf(closed));
     }
   }
   out += ';';

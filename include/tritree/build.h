@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tritree/distance_matrix.h"
@@ -25,7 +26,28 @@ enum class Failure {
   kDistanceNotANumber,  // a distance is NaN
   kTooFewYtTaxa,        // fewer than three taxa have all their mutual distances known
   kNoEdgeFound,         // an insertion found no edge to split
+  kTooFewTaxa,          // fewer than two taxa to join
+  kDisconnected,        // the known distances split the taxa into parts
 };
+
+// How a tree is built from the distances.
+enum class Method {
+  // Triangle insertion: a rooted tree over the taxa that have enough known
+  // distances; fast, exact on additive data.
+  kTriangle,
+  // Neighbor joining (Saitou & Nei, in Studier & Keppler's form); on an
+  // incomplete matrix, its version for missing distances (NJ*).
+  kNeighborJoining,
+  // BioNJ (Gascuel 1997): neighbor joining whose reduction weighs the two
+  // joined nodes by the variance of their distances; BioNJ* when
+  // distances are missing.
+  kBioNJ,
+};
+
+// The method a command line names ("triangle", "nj", "bionj"), if any.
+std::optional<Method> MethodNamed(std::string_view name);
+// The name of a method on the command line.
+std::string_view NameOf(Method method);
 
 // What every build reports besides its result.
 struct BuildReport {
@@ -41,6 +63,7 @@ struct BuildReport {
 };
 
 struct BuildOptions {
+  Method method = Method::kTriangle;
   // Called now and then, on the build's thread, with the number of taxa
   // placed so far and the number that will be placed.
   std::function<void(int placed, int toPlace)> progress;
@@ -56,6 +79,13 @@ struct TreeResult : BuildReport {
 // on the triangle it is given. Throws std::bad_alloc when memory runs out.
 // Builds share no state: several may run at once on different threads.
 TreeResult BuildTriangleTree(DistanceMatrix matrix, const BuildOptions& options = {});
+
+// Builds the tree of options.method. The neighbor-joining family gives an
+// unrooted tree over every taxon, written with its last three nodes joined
+// at the root; branch lengths are kept as computed, negative ones
+// included. Fails when fewer than two taxa are given or when the known
+// distances split the taxa into parts with no known distance between them.
+TreeResult BuildTree(DistanceMatrix matrix, const BuildOptions& options = {});
 
 // A matrix whose missing distances between taxa of the tree have been
 // replaced by their path lengths. Taxa are numbered from 0.
@@ -93,8 +123,8 @@ struct CompletionResult : BuildReport {
   std::optional<CompletedMatrix> matrix;  // empty when the build failed
 };
 
-// Builds the same tree as BuildTriangleTree, with the same report, and
-// completes the matrix from it: known distances are kept as given (at
+// Builds the same tree as BuildTree, with the same report, and completes
+// the matrix from it: known distances are kept as given (at
 // single precision), a missing distance between two taxa of the tree
 // becomes their path length, and one with a taxon left out stays missing.
 CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options = {});

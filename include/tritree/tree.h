@@ -56,6 +56,10 @@ class Tree {
 // C:3.00000):0.50000);". Every branch length has five decimals; a name
 // holding one of ( ) [ ] ' : ; , is put in single quotes, its own quotes
 // doubled; other names are written as they stand.
-std::string WriteNewick(const Tree& tree);
+// With negativeLengthsAsZero, a negative branch length is written as 0.
+struct NewickOptions {
+  bool negativeLengthsAsZero = false;
+};
+std::string WriteNewick(const Tree& tree, const NewickOptions& options = {});
 
 }  // namespace tritree
