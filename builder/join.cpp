@@ -1,11 +1,300 @@
+// Neighbor joining: loading the matrix, checking that it can give a tree,
+// the loop of joins, and the tree it leaves.
+
 #include "join.h"
 
-namespace tritree {
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <utility>
 
-TreeResult JoinNeighbors(DistanceMatrix, const BuildOptions&) {
+#include "neighbor_joining.h"
+#include "tritree/read.h"
+
+namespace tritree {
+namespace {
+
+// Below this many active nodes, a matrix with missing distances is joined
+// by the exact criterion over common partners, kept in tables that cost
+// the square of the count at every join.
+constexpr int kExactLimit = 500;
+
+// How many parts a message names before it counts the rest.
+constexpr std::size_t kPartsNamed = 10;
+
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+
+std::string Quoted(const std::string& name) { return QuotedForMessage(name); }
+
+// The first taxon of each connected part of the known distances, in input
+// order.
+class Parts {
+ public:
+  explicit Parts(int n) : parent_(static_cast<std::size_t>(n)) {
+    std::iota(parent_.begin(), parent_.end(), 0);
+  }
+  int Find(int a) {
+    while (parent_[static_cast<std::size_t>(a)] != a) {
+      int& up = parent_[static_cast<std::size_t>(a)];
+      up = parent_[static_cast<std::size_t>(up)];
+      a = up;
+    }
+    return a;
+  }
+  void Unite(int a, int b) {
+    a = Find(a);
+    b = Find(b);
+    if (a != b) parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+  }
+  std::vector<int> Firsts() {
+    std::vector<int> firsts;
+    for (int a = 0; a < static_cast<int>(parent_.size()); ++a)
+      if (Find(a) == a) firsts.push_back(a);
+    return firsts;
+  }
+
+ private:
+  std::vector<int> parent_;
+};
+
+}  // namespace
+
+NeighborJoining::NeighborJoining(DistanceMatrix matrix, const BuildOptions& options)
+    : method_(options.method), options_(options) {
+  names_ = matrix.names();
+  taxa_ = matrix.size();
+  if (Load(matrix)) loaded_ = true;
+}
+
+void NeighborJoining::Tell(std::string text) {
+  report_.messages.push_back({Message::Stream::kError, std::move(text)});
+}
+
+bool NeighborJoining::Load(DistanceMatrix& matrix) {
+  const int n = taxa_;
+  stride_ = static_cast<std::size_t>(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (std::isnan(matrix(i, j))) {
+        report_.failure = Failure::kDistanceNotANumber;
+        Tell("the distance between " + Quoted(names_[static_cast<std::size_t>(i)]) + " and " +
+             Quoted(names_[static_cast<std::size_t>(j)]) + " is not a number\n");
+        return false;
+      }
+  distances_.assign(stride_ * stride_, kMissing);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const double d = matrix(i, j);
+      if (d >= 0) distance(i, j) = distance(j, i) = d;
+    }
+  matrix = DistanceMatrix();  // the triangle is no longer needed
+  if (method_ == Method::kBioNJ) variances_ = distances_;
+  active_.resize(static_cast<std::size_t>(n));
+  std::iota(active_.begin(), active_.end(), 0);
+  idOfSlot_ = active_;
+  slotOfId_.assign(static_cast<std::size_t>(std::max(0, 2 * n - 2)), kRetired);
+  std::iota(slotOfId_.begin(), slotOfId_.begin() + n, 0);
+  rowSum_.assign(static_cast<std::size_t>(n), 0.0);
+  knownCount_.assign(static_cast<std::size_t>(n), 0);
+  for (int a = 0; a < n; ++a)
+    for (int z = 0; z < n; ++z) {
+      const double d = distance(a, z);
+      if (z == a || !Known(d)) continue;
+      rowSum_[static_cast<std::size_t>(a)] += d;
+      ++knownCount_[static_cast<std::size_t>(a)];
+    }
+  for (int a = 0; a < n; ++a) missingPairs_ += n - 1 - knownCount_[static_cast<std::size_t>(a)];
+  missingPairs_ /= 2;
+  return true;
+}
+
+bool NeighborJoining::CheckConnected() {
+  Parts parts(taxa_);
+  for (int a = 0; a < taxa_; ++a)
+    for (int b = a + 1; b < taxa_; ++b)
+      if (Known(distance(a, b))) parts.Unite(a, b);
+  const std::vector<int> firsts = parts.Firsts();
+  if (firsts.size() <= 1) return true;
+  std::string named;
+  for (std::size_t k = 0; k < std::min(firsts.size(), kPartsNamed); ++k) {
+    if (k > 0) named += k + 1 == firsts.size() ? " and " : ", ";
+    named += Quoted(names_[static_cast<std::size_t>(firsts[k])]);
+  }
+  if (firsts.size() > kPartsNamed)
+    named += " and " + std::to_string(firsts.size() - kPartsNamed) + " more taxa";
+  report_.failure = Failure::kDisconnected;
+  Tell("the known distances split the taxa into " + std::to_string(firsts.size()) +
+       " parts with no known distance between them: " + named + " are each in a different part\n");
+  return false;
+}
+
+void NeighborJoining::NoteSparseTaxa() {
+  std::vector<int> sparse;
+  for (int a = 0; a < taxa_; ++a)
+    if (knownCount_[static_cast<std::size_t>(a)] < 2) sparse.push_back(a);
+  if (sparse.empty() || taxa_ <= 3) return;
+  std::string named;
+  for (std::size_t k = 0; k < std::min(sparse.size(), kPartsNamed); ++k)
+    named += (k > 0 ? ", " : "") + Quoted(names_[static_cast<std::size_t>(sparse[k])]);
+  if (sparse.size() > kPartsNamed) named += " and " + std::to_string(sparse.size() - kPartsNamed) + " more";
+  Tell("notice: " + std::to_string(sparse.size()) + (sparse.size() == 1 ? " taxon has" : " taxa have") +
+       " a single known distance, so its place in the tree rests on that one distance: " + named + "\n");
+}
+
+bool NeighborJoining::Run() {
+  if (!loaded_) return false;
+  if (taxa_ < 2) {
+    report_.failure = Failure::kTooFewTaxa;
+    Tell("a tree needs at least two taxa; the matrix has " + std::to_string(taxa_) + "\n");
+    return false;
+  }
+  if (!CheckConnected()) return false;
+  NoteSparseTaxa();
+  BuildSortedRows();
+  const int joinsToMake = std::max(0, taxa_ - 3);
+  while (activeCount() > 3) {
+    if (!exact_ && missingPairs_ > 0 && activeCount() <= kExactLimit) EnterExactMode();
+    JoinPair(ChooseJoin());
+    const int joined = static_cast<int>(joins_.size());
+    if (options_.progress && joined % 64 == 0) options_.progress(joined, joinsToMake);
+  }
+  FinishWithCentre();
+  return true;
+}
+
+// The last two or three nodes meet at the root. With one distance among
+// three missing, the node that has both known distances sits at the root,
+// so that both are kept exactly.
+void NeighborJoining::FinishWithCentre() {
+  std::vector<int> ids;
+  for (int slot : active_) ids.push_back(IdOf(slot));
+  std::sort(ids.begin(), ids.end());
+  centre_.clear();
+  if (ids.size() == 2) {
+    const double half = distance(SlotOf(ids[0]), SlotOf(ids[1])) / 2;
+    centre_ = {{ids[0], half}, {ids[1], half}};
+    return;
+  }
+  const int a = SlotOf(ids[0]), b = SlotOf(ids[1]), c = SlotOf(ids[2]);
+  const double ab = distance(a, b), ac = distance(a, c), bc = distance(b, c);
+  double la, lb, lc;
+  if (!Known(bc)) {
+    la = 0, lb = ab, lc = ac;
+  } else if (!Known(ac)) {
+    lb = 0, la = ab, lc = bc;
+  } else if (!Known(ab)) {
+    lc = 0, la = ac, lb = bc;
+  } else {
+    la = 0.5 * (ab + ac - bc);
+    lb = ab - la;
+    lc = ac - la;
+  }
+  centre_ = {{ids[0], la}, {ids[1], lb}, {ids[2], lc}};
+}
+
+// Nodes in preorder from the centre; each inner node's children in
+// increasing id order.
+Tree NeighborJoining::ExtractTree() const {
+  struct Pending {
+    int id;
+    int parent;
+    double length;
+  };
+  std::vector<Tree::Node> nodes(1);
+  std::vector<Pending> stack;
+  for (auto it = centre_.rbegin(); it != centre_.rend(); ++it) stack.push_back({it->first, 0, it->second});
+  while (!stack.empty()) {
+    const Pending next = stack.back();
+    stack.pop_back();
+    const int index = static_cast<int>(nodes.size());
+    Tree::Node node;
+    node.parent = next.parent;
+    node.length = next.length;
+    if (next.id < taxa_) {
+      node.taxon = next.id;
+      node.name = names_[static_cast<std::size_t>(next.id)];
+    } else {
+      const Join& join = joins_[static_cast<std::size_t>(next.id - taxa_)];
+      stack.push_back({join.high, index, join.lengthHigh});
+      stack.push_back({join.low, index, join.lengthLow});
+    }
+    nodes.push_back(std::move(node));
+  }
+  return Tree(std::move(nodes));
+}
+
+TreeResult NeighborJoining::TreeOf(bool built) {
   TreeResult result;
-  result.failure = Failure::kTooFewTaxa;
+  static_cast<BuildReport&>(result) = std::move(report_);
+  if (built) result.tree = ExtractTree();
   return result;
+}
+
+// Moves the active nodes into the first slots of smaller matrices and
+// starts the tables of the exact criterion.
+void NeighborJoining::EnterExactMode() {
+  const int r = activeCount();
+  const std::size_t newStride = static_cast<std::size_t>(r);
+  const auto repack = [&](std::vector<double>& square) {
+    if (square.empty()) return;
+    std::vector<double> packed(newStride * newStride);
+    for (int i = 0; i < r; ++i)
+      for (int j = 0; j < r; ++j)
+        packed[static_cast<std::size_t>(i) * newStride + static_cast<std::size_t>(j)] =
+            square[Cell(active_[static_cast<std::size_t>(i)], active_[static_cast<std::size_t>(j)])];
+    square = std::move(packed);
+  };
+  repack(distances_);
+  repack(variances_);
+  std::vector<int> ids(static_cast<std::size_t>(r));
+  std::vector<double> sums(ids.size());
+  std::vector<int> counts(ids.size());
+  std::vector<std::vector<RowEntry>> rows(ids.size());
+  for (int i = 0; i < r; ++i) {
+    const auto slot = static_cast<std::size_t>(active_[static_cast<std::size_t>(i)]);
+    ids[static_cast<std::size_t>(i)] = idOfSlot_[slot];
+    sums[static_cast<std::size_t>(i)] = rowSum_[slot];
+    counts[static_cast<std::size_t>(i)] = knownCount_[slot];
+    rows[static_cast<std::size_t>(i)] = std::move(sortedRows_[slot]);
+  }
+  for (int& slot : slotOfId_) slot = kRetired;
+  for (int i = 0; i < r; ++i) slotOfId_[static_cast<std::size_t>(ids[static_cast<std::size_t>(i)])] = i;
+  idOfSlot_ = std::move(ids);
+  rowSum_ = std::move(sums);
+  knownCount_ = std::move(counts);
+  sortedRows_ = std::move(rows);
+  stride_ = newStride;
+  std::iota(active_.begin(), active_.end(), 0);
+
+  exact_ = true;
+  commonCount_.assign(newStride * newStride, 0);
+  commonSum_.assign(newStride * newStride, 0.0);
+  for (int a = 0; a < r; ++a)
+    for (int b = a + 1; b < r; ++b) CountCommonPartners(a, b);
+}
+
+void NeighborJoining::CountCommonPartners(int a, int b) {
+  int count = 0;
+  double sum = 0;
+  const double* rowA = &distances_[Cell(a, 0)];
+  const double* rowB = &distances_[Cell(b, 0)];
+  for (int z : active_) {
+    if (z == a || z == b) continue;
+    const double da = rowA[z], db = rowB[z];
+    if (Known(da) && Known(db)) {
+      ++count;
+      sum += da + db;
+    }
+  }
+  const std::size_t cell = Cell(std::min(a, b), std::max(a, b));
+  commonCount_[cell] = count;
+  commonSum_[cell] = sum;
+}
+
+TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
+  NeighborJoining joining(std::move(matrix), options);
+  return joining.TreeOf(joining.Run());
 }
 
 }  // namespace tritree

@@ -1,0 +1,282 @@
+// Neighbor joining: which pair to join next.
+//
+// While the distances among the active nodes are complete, the pair with
+// the smallest criterion Q is found by a pruned search over rows sorted by
+// distance: a row is read from its smallest distance up, and left as soon as
+// its next distance cannot beat the best pair found, even with the largest
+// row sum as partner. The result is the pair a scan of every pair gives.
+//
+// With distances missing, the criterion is taken over the partners known to
+// both nodes, and a short list of the best pairs is re-ranked by how many
+// fully known quartets put the two nodes together.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "neighbor_joining.h"
+
+namespace tritree {
+namespace {
+
+// How many pairs the criterion shortlists for the quartet test.
+constexpr std::size_t kShortlist = 15;
+// Above the exact limit, how many pairs the row-mean criterion hands to the
+// criterion over common partners.
+constexpr std::size_t kRoughList = 48;
+// Above this many active nodes the quartets are drawn from a sample of
+// partners, the same for every pair of the short list.
+constexpr std::size_t kQuartetPartners = 96;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+using Candidate = NeighborJoining::Candidate;
+
+bool Before(const Candidate& a, const Candidate& b) {
+  if (a.criterion != b.criterion) return a.criterion < b.criterion;
+  if (a.distance != b.distance) return a.distance < b.distance;
+  if (a.low != b.low) return a.low < b.low;
+  return a.high < b.high;
+}
+
+// A rounding of d to single precision that is never above it.
+float KeyBelow(double d) {
+  float key = static_cast<float>(d);
+  if (static_cast<double>(key) > d) key = std::nextafter(key, -std::numeric_limits<float>::infinity());
+  return key;
+}
+
+// The best `size` candidates seen, worst on top.
+class BestCandidates {
+ public:
+  explicit BestCandidates(std::size_t size) : size_(size) {}
+  bool full() const { return heap_.size() == size_; }
+  double worst() const { return full() ? heap_.front().criterion : kInfinity; }
+  void Offer(const Candidate& candidate) {
+    if (!full()) {
+      heap_.push_back(candidate);
+      std::push_heap(heap_.begin(), heap_.end(), Before);
+    } else if (Before(candidate, heap_.front())) {
+      std::pop_heap(heap_.begin(), heap_.end(), Before);
+      heap_.back() = candidate;
+      std::push_heap(heap_.begin(), heap_.end(), Before);
+    }
+  }
+  std::vector<Candidate> Sorted() {
+    std::sort_heap(heap_.begin(), heap_.end(), Before);
+    return std::move(heap_);
+  }
+
+ private:
+  std::size_t size_;
+  std::vector<Candidate> heap_;
+};
+
+}  // namespace
+
+void NeighborJoining::BuildSortedRows() {
+  sortedRows_.assign(stride_, {});
+  // A taxon's row holds the taxa before it: every pair once.
+  for (int a : active_) {
+    std::vector<RowEntry>& row = sortedRows_[static_cast<std::size_t>(a)];
+    for (int b : active_) {
+      if (b >= a) break;
+      const double d = distance(a, b);
+      if (Known(d)) row.push_back({KeyBelow(d), IdOf(b)});
+    }
+    std::sort(row.begin(), row.end(), [](const RowEntry& x, const RowEntry& y) { return x.key < y.key; });
+  }
+}
+
+// A new node's row holds every active node.
+void NeighborJoining::AddSortedRow(int slot) {
+  std::vector<RowEntry> row;
+  row.reserve(active_.size());
+  for (int b : active_) {
+    const double d = distance(slot, b);
+    if (b != slot && Known(d)) row.push_back({KeyBelow(d), IdOf(b)});
+  }
+  std::sort(row.begin(), row.end(), [](const RowEntry& x, const RowEntry& y) { return x.key < y.key; });
+  sortedRows_[static_cast<std::size_t>(slot)] = std::move(row);
+}
+
+// R_a as it would be with all r - 1 partners known: the mean of the known
+// distances times r - 1. Exactly R_a when nothing is missing.
+void NeighborJoining::EstimateRowSums() {
+  const int r = activeCount();
+  rowEstimate_.resize(stride_);
+  for (int a : active_) {
+    const auto i = static_cast<std::size_t>(a);
+    rowEstimate_[i] = knownCount_[i] == r - 1 ? rowSum_[i] : rowSum_[i] * (r - 1) / knownCount_[i];
+  }
+}
+
+Candidate NeighborJoining::PlainCandidate(int a, int b) const {
+  const double d = distances_[Cell(a, b)];
+  const double q = static_cast<double>(activeCount() - 2) * d -
+                   (rowEstimate_[static_cast<std::size_t>(a)] + rowEstimate_[static_cast<std::size_t>(b)]);
+  const int idA = IdOf(a), idB = IdOf(b);
+  return {q, d, std::min(idA, idB), std::max(idA, idB)};
+}
+
+// The `size` best pairs by the criterion on (estimated) row sums. A row is
+// left at the first entry whose bound, with the largest row sum as partner,
+// exceeds the worst pair kept: later entries have larger distances. Equal
+// bounds are read, so ties are settled as in a full scan.
+std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
+  EstimateRowSums();
+  double largest = -kInfinity;
+  for (int a : active_) largest = std::max(largest, rowEstimate_[static_cast<std::size_t>(a)]);
+  const auto factor = static_cast<double>(activeCount() - 2);
+  BestCandidates best(size);
+  for (int a : active_) {
+    std::vector<RowEntry>& row = sortedRows_[static_cast<std::size_t>(a)];
+    const double own = rowEstimate_[static_cast<std::size_t>(a)];
+    std::size_t read = 0, retired = 0;
+    for (; read < row.size(); ++read) {
+      const int b = SlotOf(row[read].id);
+      if (b == kRetired) {
+        ++retired;
+        continue;
+      }
+      if (best.full() && factor * static_cast<double>(row[read].key) - (own + largest) > best.worst()) break;
+      best.Offer(PlainCandidate(a, b));
+    }
+    // Entries of joined nodes are dropped once they are a good part of
+    // what is read, so that reading stays proportional to what counts.
+    if (retired > 16 && 2 * retired > read)
+      std::erase_if(row, [&](const RowEntry& entry) { return SlotOf(entry.id) == kRetired; });
+  }
+  return best.Sorted();
+}
+
+// Q* = (r - 4) δ(a, b) - (r - 2) S(a, b) / m(a, b); infinite without a
+// common partner.
+Candidate NeighborJoining::CommonPartnerCandidate(int a, int b, int count, double sum) const {
+  const int r = activeCount();
+  const double d = distances_[Cell(a, b)];
+  const double q = count > 0 ? static_cast<double>(r - 4) * d - static_cast<double>(r - 2) * (sum / count) : kInfinity;
+  const int idA = IdOf(a), idB = IdOf(b);
+  return {q, d, std::min(idA, idB), std::max(idA, idB)};
+}
+
+Candidate NeighborJoining::CommonPartnerCandidate(int a, int b) const {
+  int count = 0;
+  double sum = 0;
+  const double* rowA = &distances_[Cell(a, 0)];
+  const double* rowB = &distances_[Cell(b, 0)];
+  for (int z : active_) {
+    const double da = rowA[z], db = rowB[z];
+    if (z != a && z != b && Known(da) && Known(db)) {
+      ++count;
+      sum += da + db;
+    }
+  }
+  return CommonPartnerCandidate(a, b, count, sum);
+}
+
+std::vector<Candidate> NeighborJoining::ExactShortlist(std::size_t size) {
+  BestCandidates best(size);
+  for (std::size_t i = 0; i < active_.size(); ++i) {
+    const int a = active_[i];
+    for (std::size_t j = i + 1; j < active_.size(); ++j) {
+      const int b = active_[j];
+      if (!Known(distances_[Cell(a, b)])) continue;
+      const std::size_t cell = Cell(a, b);
+      best.Offer(CommonPartnerCandidate(a, b, commonCount_[cell], commonSum_[cell]));
+    }
+  }
+  return best.Sorted();
+}
+
+Candidate NeighborJoining::ChooseJoin() {
+  if (missingPairs_ == 0) return PlainShortlist(1).front();
+  if (exact_) return ByQuartets(ExactShortlist(kShortlist));
+  BestCandidates best(kShortlist);
+  for (const Candidate& rough : PlainShortlist(kRoughList))
+    best.Offer(CommonPartnerCandidate(SlotOf(rough.low), SlotOf(rough.high)));
+  return ByQuartets(best.Sorted());
+}
+
+// The partners whose quartets with a pair are tested: every active node,
+// or above kQuartetPartners of them, a sample drawn afresh at each join from
+// the build's own generator, so that runs repeat exactly.
+std::vector<int> NeighborJoining::QuartetPartners() {
+  std::vector<int> partners = active_;
+  if (partners.size() <= kQuartetPartners) return partners;
+  for (std::size_t k = 0; k < kQuartetPartners; ++k) {
+    // splitmix64
+    std::uint64_t z = (sampleState_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    z ^= z >> 31;
+    const std::size_t pick = k + static_cast<std::size_t>(z % (partners.size() - k));
+    std::swap(partners[k], partners[pick]);
+  }
+  partners.resize(kQuartetPartners);
+  return partners;
+}
+
+// Counts the quartets {x, y, z, t} with all six distances known, and those
+// in which x and y are on the same side by the four-point condition.
+NeighborJoining::QuartetScore NeighborJoining::ScoreQuartets(const Candidate& pair,
+                                                             const std::vector<int>& partners) {
+  const int x = SlotOf(pair.low), y = SlotOf(pair.high);
+  const double dxy = pair.distance;
+  std::vector<int> zs;
+  std::vector<double> toX, toY;
+  for (int z : partners) {
+    if (z == x || z == y) continue;
+    const double dx = distance(x, z), dy = distance(y, z);
+    if (!Known(dx) || !Known(dy)) continue;
+    zs.push_back(z);
+    toX.push_back(dx);
+    toY.push_back(dy);
+  }
+  QuartetScore score;
+  for (std::size_t i = 0; i < zs.size(); ++i) {
+    const double* rowZ = &distances_[Cell(zs[i], 0)];
+    for (std::size_t j = i + 1; j < zs.size(); ++j) {
+      const double dzt = rowZ[zs[j]];
+      if (!Known(dzt)) continue;
+      ++score.known;
+      const double together = dxy + dzt, crossed = toX[i] + toY[j], other = toX[j] + toY[i];
+      const double margin = 1e-12 * (std::fabs(together) + std::fabs(crossed) + std::fabs(other) + 1);
+      if (together + margin < crossed && together + margin < other) ++score.supporting;
+    }
+  }
+  return score;
+}
+
+// The pair of the short list that the most quartets support, in
+// proportion; then by criterion, by number of supporting quartets, and by
+// the short list's order. When no pair has a common known partner, the
+// closest pair is joined, which no longer follows the criterion: noted once.
+Candidate NeighborJoining::ByQuartets(const std::vector<Candidate>& shortlist) {
+  if (shortlist.front().criterion == kInfinity && !warnedNoCommonPartner_) {
+    warnedNoCommonPartner_ = true;
+    Tell("notice: no two nodes left to join have a known distance to a common third one (first when " +
+         std::to_string(activeCount()) + " nodes were left); the closest known pairs are joined instead\n");
+  }
+  if (shortlist.size() == 1) return shortlist.front();
+  const std::vector<int> partners = QuartetPartners();
+  std::size_t chosen = 0;
+  double chosenShare = -1;
+  int chosenSupport = -1;
+  for (std::size_t k = 0; k < shortlist.size(); ++k) {
+    const QuartetScore score = ScoreQuartets(shortlist[k], partners);
+    const double share = score.known > 0 ? static_cast<double>(score.supporting) / score.known : 0.0;
+    const bool better = share != chosenShare ? share > chosenShare
+                        : shortlist[k].criterion != shortlist[chosen].criterion
+                            ? shortlist[k].criterion < shortlist[chosen].criterion
+                            : score.supporting > chosenSupport;
+    if (better) {
+      chosen = k;
+      chosenShare = share;
+      chosenSupport = score.supporting;
+    }
+  }
+  return shortlist[chosen];
+}
+
+}  // namespace tritree

@@ -1,0 +1,153 @@
+// Neighbor joining: the branch lengths of a joined pair and the distances
+// from the new node to the others.
+//
+// Where both joined nodes know a partner, the new node's distance to it
+// weighs the two paths (equally in neighbor joining, by BioNJ's variance
+// weight otherwise); where one does, that one path alone gives it; where
+// neither does, it stays missing. So a missing distance disappears as soon
+// as one of its nodes is joined to a node that knows the other.
+
+#include <algorithm>
+#include <limits>
+
+#include "neighbor_joining.h"
+
+namespace tritree {
+
+// Branch lengths from the partners known to both: their mean difference
+// of distance tells how much longer one branch is than the other.
+void NeighborJoining::BranchLengths(int x, int y, double& lengthX, double& lengthY) {
+  const int r = activeCount();
+  const double dxy = distance(x, y);
+  const auto sx = static_cast<std::size_t>(x), sy = static_cast<std::size_t>(y);
+  if (knownCount_[sx] == r - 1 && knownCount_[sy] == r - 1) {
+    lengthX = 0.5 * dxy + (rowSum_[sx] - rowSum_[sy]) / (2.0 * (r - 2));
+  } else {
+    int common = 0;
+    double difference = 0;
+    for (int z : active_) {
+      const double dx = distance(x, z), dy = distance(y, z);
+      if (z != x && z != y && Known(dx) && Known(dy)) {
+        ++common;
+        difference += dx - dy;
+      }
+    }
+    lengthX = common > 0 ? 0.5 * (dxy + difference / common) : 0.5 * dxy;
+  }
+  lengthY = dxy - lengthX;
+}
+
+// BioNJ's λ, the weight of x's side that minimises the variance of the new
+// distances, over the partners known to both; 1/2 when nothing tells.
+double NeighborJoining::BioNJWeight(int x, int y) {
+  const double vxy = variance(x, y);
+  if (!(vxy > 0)) return 0.5;
+  int common = 0;
+  double difference = 0;
+  for (int z : active_) {
+    if (z == x || z == y) continue;
+    const double vx = variance(x, z), vy = variance(y, z);
+    if (Known(vx) && Known(vy)) {
+      ++common;
+      difference += vy - vx;
+    }
+  }
+  if (common == 0) return 0.5;
+  return std::clamp(0.5 + difference / (2.0 * common * vxy), 0.0, 1.0);
+}
+
+void NeighborJoining::JoinPair(const Candidate& pair) {
+  const int x = SlotOf(pair.low), y = SlotOf(pair.high);
+  const int r = activeCount();
+  double lengthX, lengthY;
+  BranchLengths(x, y, lengthX, lengthY);
+  const bool bionj = method_ == Method::kBioNJ;
+  const double weight = bionj ? BioNJWeight(x, y) : 0.5;
+  const double dxy = distance(x, y);
+  const double vxy = bionj ? variance(x, y) : 0.0;
+  const double missing = std::numeric_limits<double>::quiet_NaN();
+
+  std::vector<double> toNew(stride_, missing), varianceToNew;
+  if (bionj) varianceToNew.assign(stride_, missing);
+  const auto sx = static_cast<std::size_t>(x), sy = static_cast<std::size_t>(y);
+  missingPairs_ -= (r - 1 - knownCount_[sx]) + (r - 1 - knownCount_[sy]);
+  double newSum = 0;
+  int newKnown = 0;
+  for (int z : active_) {
+    if (z == x || z == y) continue;
+    const double dx = distance(x, z), dy = distance(y, z);
+    double d = missing, v = missing;
+    if (Known(dx) && Known(dy)) {
+      if (bionj) {
+        d = weight * (dx - lengthX) + (1 - weight) * (dy - lengthY);
+        v = weight * variance(x, z) + (1 - weight) * variance(y, z) - weight * (1 - weight) * vxy;
+      } else {
+        d = 0.5 * (dx + dy - dxy);
+      }
+    } else if (Known(dx)) {
+      d = dx - lengthX;
+      if (bionj) v = variance(x, z);
+    } else if (Known(dy)) {
+      d = dy - lengthY;
+      if (bionj) v = variance(y, z);
+    }
+    const auto sz = static_cast<std::size_t>(z);
+    toNew[sz] = d;
+    if (bionj) varianceToNew[sz] = v;
+    if (Known(dx)) rowSum_[sz] -= dx, --knownCount_[sz];
+    if (Known(dy)) rowSum_[sz] -= dy, --knownCount_[sz];
+    if (Known(d)) {
+      rowSum_[sz] += d, ++knownCount_[sz];
+      newSum += d;
+      ++newKnown;
+    }
+  }
+  missingPairs_ += r - 2 - newKnown;
+  if (exact_) UpdateCommonTables(x, y, toNew);
+
+  const int newId = taxa_ + static_cast<int>(joins_.size());
+  joins_.push_back({pair.low, pair.high, lengthX, lengthY});
+  active_.erase(std::find(active_.begin(), active_.end(), y));
+  slotOfId_[static_cast<std::size_t>(pair.low)] = kRetired;
+  slotOfId_[static_cast<std::size_t>(pair.high)] = kRetired;
+  slotOfId_[static_cast<std::size_t>(newId)] = x;
+  idOfSlot_[sx] = newId;
+  idOfSlot_[sy] = kRetired;
+  for (int z : active_) {
+    if (z == x) continue;
+    const auto sz = static_cast<std::size_t>(z);
+    distance(x, z) = distance(z, x) = toNew[sz];
+    if (bionj) variance(x, z) = variance(z, x) = varianceToNew[sz];
+  }
+  rowSum_[sx] = newSum;
+  knownCount_[sx] = newKnown;
+  sortedRows_[sy] = {};
+  AddSortedRow(x);
+  if (exact_)
+    for (int z : active_)
+      if (z != x) CountCommonPartners(x, z);
+}
+
+// The common partners of every other pair lose x and y and may gain the
+// new node.
+void NeighborJoining::UpdateCommonTables(int x, int y, const std::vector<double>& toNew) {
+  std::vector<int> others;
+  for (int z : active_)
+    if (z != x && z != y) others.push_back(z);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    const int a = others[i];
+    const double ax = distance(a, x), ay = distance(a, y), an = toNew[static_cast<std::size_t>(a)];
+    for (std::size_t j = i + 1; j < others.size(); ++j) {
+      const int b = others[j];
+      const double bx = distance(b, x), by = distance(b, y), bn = toNew[static_cast<std::size_t>(b)];
+      const std::size_t cell = Cell(std::min(a, b), std::max(a, b));
+      int& count = commonCount_[cell];
+      double& sum = commonSum_[cell];
+      if (Known(ax) && Known(bx)) --count, sum -= ax + bx;
+      if (Known(ay) && Known(by)) --count, sum -= ay + by;
+      if (Known(an) && Known(bn)) ++count, sum += an + bn;
+    }
+  }
+}
+
+}  // namespace tritree

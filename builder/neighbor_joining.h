@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tritree/build.h"
+
+namespace tritree {
+
+// Neighbor joining and BioNJ, on matrices that may lack distances: the
+// active nodes are joined two at a time until three are left, which meet at
+// the root.
+//
+// Glossary, from the usual notation of these methods to the names here:
+//   active set A, r = |A|       active, activeCount()
+//   δ(a, b); missing: ⊥         distance(a, b); NaN
+//   V(a, b)                     variance(a, b) (BioNJ)
+//   R_a                         rowSum[a]: the known distances of a, summed
+//   K(a), |K(a)|                the known partners of a, knownCount[a]
+//   Q (complete), Q* (not)      the pair criterion, smaller is better
+//   m(x, y), S(x, y)            commonCount, commonSum: the partners known
+//                               to both and the sum of their distances to both
+//   N*, M, C                    QuartetScore: the share of fully known
+//                               quartets that put the pair together, their
+//                               number, the number that do
+//   u, l_x, l_y, λ              the new node, Join::lengthLow/High, weight
+//
+// Nodes have ids: taxa 0..n-1, then one per join in the order of the joins.
+// Ties are broken by ids, so the tree does not depend on where a node is
+// stored. Each node sits in a slot (a row of the square matrices); a new
+// node takes the slot of the lower id of its pair.
+class NeighborJoining {
+ public:
+  NeighborJoining(DistanceMatrix matrix, const BuildOptions& options);
+
+  // Joins every node; false when the matrix cannot give a tree, with the
+  // reason in the report.
+  bool Run();
+  TreeResult TreeOf(bool built);
+
+  // A pair of active nodes, by id (low < high), with what ranks it.
+  struct Candidate {
+    double criterion;
+    double distance;
+    int low;
+    int high;
+  };
+
+ private:
+  static constexpr int kRetired = -1;
+
+  struct Join {
+    int low, high;  // ids of the joined nodes
+    double lengthLow, lengthHigh;
+  };
+
+  // Slots in use, the matrices and the per-node sums.
+  bool Load(DistanceMatrix& matrix);
+  bool CheckConnected();
+  void NoteSparseTaxa();
+  double& distance(int a, int b) { return distances_[Cell(a, b)]; }
+  double& variance(int a, int b) { return variances_[Cell(a, b)]; }
+  std::size_t Cell(int a, int b) const {
+    return static_cast<std::size_t>(a) * stride_ + static_cast<std::size_t>(b);
+  }
+  static bool Known(double d) { return d == d; }
+  int activeCount() const { return static_cast<int>(active_.size()); }
+  int SlotOf(int id) const { return slotOfId_[static_cast<std::size_t>(id)]; }
+  int IdOf(int slot) const { return idOfSlot_[static_cast<std::size_t>(slot)]; }
+  void EnterExactMode();
+  void CountCommonPartners(int a, int b);
+
+  // The choice of a pair.
+  Candidate ChooseJoin();
+  void BuildSortedRows();
+  void AddSortedRow(int slot);
+  void EstimateRowSums();
+  Candidate PlainCandidate(int a, int b) const;
+  std::vector<Candidate> PlainShortlist(std::size_t size);
+  Candidate CommonPartnerCandidate(int a, int b, int count, double sum) const;
+  Candidate CommonPartnerCandidate(int a, int b) const;
+  std::vector<Candidate> ExactShortlist(std::size_t size);
+  Candidate ByQuartets(const std::vector<Candidate>& shortlist);
+  std::vector<int> QuartetPartners();
+  struct QuartetScore {
+    int supporting = 0;  // C
+    int known = 0;       // M
+  };
+  QuartetScore ScoreQuartets(const Candidate& pair, const std::vector<int>& partners);
+
+  // The join itself.
+  void JoinPair(const Candidate& pair);
+  void BranchLengths(int x, int y, double& lengthX, double& lengthY);
+  double BioNJWeight(int x, int y);
+  void UpdateCommonTables(int x, int y, const std::vector<double>& toNew);
+  void FinishWithCentre();
+  void Tell(std::string text);
+
+  Tree ExtractTree() const;
+
+  const Method method_;
+  const BuildOptions& options_;
+  BuildReport report_;
+  std::vector<std::string> names_;
+  int taxa_ = 0;
+
+  std::size_t stride_ = 0;
+  std::vector<double> distances_;  // square, by slot; NaN when missing
+  std::vector<double> variances_;  // BioNJ only
+  std::vector<int> active_;        // slots in use, in increasing order
+  std::vector<int> idOfSlot_;
+  std::vector<int> slotOfId_;
+  std::vector<double> rowSum_;
+  std::vector<int> knownCount_;
+  std::vector<double> rowEstimate_;  // R_a scaled up to r - 1 partners
+  std::int64_t missingPairs_ = 0;  // among active nodes
+
+  // Rows sorted by distance, for the pruned search: each active node's
+  // known partners among the nodes active when it was made, smallest
+  // distance first (rounded down to single precision, so never above it).
+  struct RowEntry {
+    float key;
+    int id;
+  };
+  std::vector<std::vector<RowEntry>> sortedRows_;
+
+  // Below a few hundred active nodes the incomplete criterion is kept
+  // exactly, with these tables by slot (square).
+  bool exact_ = false;
+  std::vector<int> commonCount_;
+  std::vector<double> commonSum_;
+
+  std::vector<Join> joins_;
+  std::vector<std::pair<int, double>> centre_;  // ids and lengths at the root
+  bool loaded_ = false;
+  bool warnedNoCommonPartner_ = false;
+  std::uint64_t sampleState_ = 0x9e3779b97f4a7c15ULL;
+};
+
+}  // namespace tritree
