@@ -155,6 +155,7 @@ bool NeighborJoining::Run() {
   const int joinsToMake = std::max(0, taxa_ - 3);
   while (activeCount() > 3) {
     if (!exact_ && missingPairs_ > 0 && activeCount() <= kExactLimit) EnterExactMode();
+    if (!exact_ && 2 * static_cast<std::size_t>(activeCount()) < stride_) Repack();
     JoinPair(ChooseJoin());
     const int joined = static_cast<int>(joins_.size());
     if (options_.progress && joined % 64 == 0) options_.progress(joined, joinsToMake);
@@ -231,9 +232,9 @@ TreeResult NeighborJoining::TreeOf(bool built) {
   return result;
 }
 
-// Moves the active nodes into the first slots of smaller matrices and
-// starts the tables of the exact criterion.
-void NeighborJoining::EnterExactMode() {
+// Moves the active nodes into the first slots of smaller matrices, so that
+// walks over every slot stay within twice the active nodes.
+void NeighborJoining::Repack() {
   const int r = activeCount();
   const std::size_t newStride = static_cast<std::size_t>(r);
   const auto repack = [&](std::vector<double>& square) {
@@ -250,7 +251,7 @@ void NeighborJoining::EnterExactMode() {
   std::vector<int> ids(static_cast<std::size_t>(r));
   std::vector<double> sums(ids.size());
   std::vector<int> counts(ids.size());
-  std::vector<std::vector<RowEntry>> rows(ids.size());
+  std::vector<SortedRow> rows(ids.size());
   for (int i = 0; i < r; ++i) {
     const auto slot = static_cast<std::size_t>(active_[static_cast<std::size_t>(i)]);
     ids[static_cast<std::size_t>(i)] = idOfSlot_[slot];
@@ -266,30 +267,52 @@ void NeighborJoining::EnterExactMode() {
   sortedRows_ = std::move(rows);
   stride_ = newStride;
   std::iota(active_.begin(), active_.end(), 0);
+}
 
+// Starts the tables of the exact criterion over common partners.
+void NeighborJoining::EnterExactMode() {
+  Repack();
   exact_ = true;
-  commonCount_.assign(newStride * newStride, 0);
-  commonSum_.assign(newStride * newStride, 0.0);
-  for (int a = 0; a < r; ++a)
-    for (int b = a + 1; b < r; ++b) CountCommonPartners(a, b);
+  commonCount_.assign(stride_ * stride_, 0);
+  commonSum_.assign(stride_ * stride_, 0.0);
+  for (int a : active_)
+    for (int b : active_)
+      if (a < b) CountCommonPartners(a, b);
+}
+
+// The partners known to both a and b, and the sum of their distances to
+// both. Every slot is read: the diagonal and the slots of joined nodes
+// hold NaN, which no partner has.
+NeighborJoining::CommonPartners NeighborJoining::CommonPartnersOf(int a, int b) const {
+  const double* rowA = &distances_[Cell(a, 0)];
+  const double* rowB = &distances_[Cell(b, 0)];
+  // Four running sums, which the compiler can keep in one vector register.
+  constexpr std::size_t kLanes = 4;
+  double sums[kLanes] = {0, 0, 0, 0};
+  double counts[kLanes] = {0, 0, 0, 0};
+  std::size_t z = 0;
+  for (; z + kLanes <= stride_; z += kLanes)
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      const double both = rowA[z + lane] + rowB[z + lane];
+      const bool known = both == both;
+      counts[lane] += known ? 1.0 : 0.0;
+      sums[lane] += known ? both : 0.0;
+    }
+  for (; z < stride_; ++z) {
+    const double both = rowA[z] + rowB[z];
+    const bool known = both == both;
+    counts[0] += known ? 1.0 : 0.0;
+    sums[0] += known ? both : 0.0;
+  }
+  return {static_cast<int>((counts[0] + counts[1]) + (counts[2] + counts[3])),
+          (sums[0] + sums[1]) + (sums[2] + sums[3])};
 }
 
 void NeighborJoining::CountCommonPartners(int a, int b) {
-  int count = 0;
-  double sum = 0;
-  const double* rowA = &distances_[Cell(a, 0)];
-  const double* rowB = &distances_[Cell(b, 0)];
-  for (int z : active_) {
-    if (z == a || z == b) continue;
-    const double da = rowA[z], db = rowB[z];
-    if (Known(da) && Known(db)) {
-      ++count;
-      sum += da + db;
-    }
-  }
+  const CommonPartners common = CommonPartnersOf(a, b);
   const std::size_t cell = Cell(std::min(a, b), std::max(a, b));
-  commonCount_[cell] = count;
-  commonSum_[cell] = sum;
+  commonCount_[cell] = common.count;
+  commonSum_[cell] = common.sum;
 }
 
 TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {

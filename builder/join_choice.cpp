@@ -29,6 +29,7 @@ constexpr std::size_t kRoughList = 48;
 constexpr std::size_t kQuartetPartners = 96;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 using Candidate = NeighborJoining::Candidate;
 
@@ -74,30 +75,52 @@ class BestCandidates {
 
 }  // namespace
 
+bool ByKey(const NeighborJoining::RowEntry& a, const NeighborJoining::RowEntry& b) { return a.key < b.key; }
+
+void NeighborJoining::SortedRow::SortThrough(std::size_t index) {
+  if (index < sorted) return;
+  const std::size_t end = std::min(entries.size(), std::max(index + 1, 2 * sorted + 32));
+  const auto begin = entries.begin();
+  std::nth_element(begin + static_cast<std::ptrdiff_t>(sorted), begin + static_cast<std::ptrdiff_t>(end) - 1,
+                   entries.end(), ByKey);
+  std::sort(begin + static_cast<std::ptrdiff_t>(sorted), begin + static_cast<std::ptrdiff_t>(end) - 1, ByKey);
+  sorted = end;
+}
+
 void NeighborJoining::BuildSortedRows() {
   sortedRows_.assign(stride_, {});
   // A taxon's row holds the taxa before it: every pair once.
   for (int a : active_) {
-    std::vector<RowEntry>& row = sortedRows_[static_cast<std::size_t>(a)];
+    std::vector<RowEntry>& row = sortedRows_[static_cast<std::size_t>(a)].entries;
     for (int b : active_) {
       if (b >= a) break;
       const double d = distance(a, b);
       if (Known(d)) row.push_back({KeyBelow(d), IdOf(b)});
     }
-    std::sort(row.begin(), row.end(), [](const RowEntry& x, const RowEntry& y) { return x.key < y.key; });
   }
 }
 
 // A new node's row holds every active node.
 void NeighborJoining::AddSortedRow(int slot) {
-  std::vector<RowEntry> row;
-  row.reserve(active_.size());
+  SortedRow row;
+  row.entries.reserve(active_.size());
   for (int b : active_) {
     const double d = distance(slot, b);
-    if (b != slot && Known(d)) row.push_back({KeyBelow(d), IdOf(b)});
+    if (b != slot && Known(d)) row.entries.push_back({KeyBelow(d), IdOf(b)});
   }
-  std::sort(row.begin(), row.end(), [](const RowEntry& x, const RowEntry& y) { return x.key < y.key; });
   sortedRows_[static_cast<std::size_t>(slot)] = std::move(row);
+}
+
+// Drops the entries of joined nodes, keeping the order.
+void NeighborJoining::DropRetired(SortedRow& row) {
+  std::size_t kept = 0, keptSorted = 0;
+  for (std::size_t k = 0; k < row.entries.size(); ++k) {
+    if (SlotOf(row.entries[k].id) == kRetired) continue;
+    if (k < row.sorted) ++keptSorted;
+    row.entries[kept++] = row.entries[k];
+  }
+  row.entries.resize(kept);
+  row.sorted = keptSorted;
 }
 
 // R_a as it would be with all r - 1 partners known: the mean of the known
@@ -130,22 +153,23 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   const auto factor = static_cast<double>(activeCount() - 2);
   BestCandidates best(size);
   for (int a : active_) {
-    std::vector<RowEntry>& row = sortedRows_[static_cast<std::size_t>(a)];
+    SortedRow& row = sortedRows_[static_cast<std::size_t>(a)];
     const double own = rowEstimate_[static_cast<std::size_t>(a)];
     std::size_t read = 0, retired = 0;
-    for (; read < row.size(); ++read) {
-      const int b = SlotOf(row[read].id);
+    for (; read < row.entries.size(); ++read) {
+      row.SortThrough(read);
+      const RowEntry entry = row.entries[read];
+      const int b = SlotOf(entry.id);
       if (b == kRetired) {
         ++retired;
         continue;
       }
-      if (best.full() && factor * static_cast<double>(row[read].key) - (own + largest) > best.worst()) break;
+      if (best.full() && factor * static_cast<double>(entry.key) - (own + largest) > best.worst()) break;
       best.Offer(PlainCandidate(a, b));
     }
     // Entries of joined nodes are dropped once they are a good part of
     // what is read, so that reading stays proportional to what counts.
-    if (retired > 16 && 2 * retired > read)
-      std::erase_if(row, [&](const RowEntry& entry) { return SlotOf(entry.id) == kRetired; });
+    if (retired > 16 && 2 * retired > read) DropRetired(row);
   }
   return best.Sorted();
 }
@@ -158,21 +182,6 @@ Candidate NeighborJoining::CommonPartnerCandidate(int a, int b, int count, doubl
   const double q = count > 0 ? static_cast<double>(r - 4) * d - static_cast<double>(r - 2) * (sum / count) : kInfinity;
   const int idA = IdOf(a), idB = IdOf(b);
   return {q, d, std::min(idA, idB), std::max(idA, idB)};
-}
-
-Candidate NeighborJoining::CommonPartnerCandidate(int a, int b) const {
-  int count = 0;
-  double sum = 0;
-  const double* rowA = &distances_[Cell(a, 0)];
-  const double* rowB = &distances_[Cell(b, 0)];
-  for (int z : active_) {
-    const double da = rowA[z], db = rowB[z];
-    if (z != a && z != b && Known(da) && Known(db)) {
-      ++count;
-      sum += da + db;
-    }
-  }
-  return CommonPartnerCandidate(a, b, count, sum);
 }
 
 std::vector<Candidate> NeighborJoining::ExactShortlist(std::size_t size) {
@@ -193,8 +202,17 @@ Candidate NeighborJoining::ChooseJoin() {
   if (missingPairs_ == 0) return PlainShortlist(1).front();
   if (exact_) return ByQuartets(ExactShortlist(kShortlist));
   BestCandidates best(kShortlist);
-  for (const Candidate& rough : PlainShortlist(kRoughList))
-    best.Offer(CommonPartnerCandidate(SlotOf(rough.low), SlotOf(rough.high)));
+  std::vector<CachedPair> cache;
+  for (const Candidate& rough : PlainShortlist(kRoughList)) {
+    const int a = SlotOf(rough.low), b = SlotOf(rough.high);
+    const auto cached = std::find_if(commonCache_.begin(), commonCache_.end(), [&](const CachedPair& pair) {
+      return pair.low == rough.low && pair.high == rough.high;
+    });
+    const CommonPartners common = cached != commonCache_.end() ? cached->common : CommonPartnersOf(a, b);
+    cache.push_back({rough.low, rough.high, common});
+    best.Offer(CommonPartnerCandidate(a, b, common.count, common.sum));
+  }
+  commonCache_ = std::move(cache);
   return ByQuartets(best.Sorted());
 }
 
@@ -217,33 +235,47 @@ std::vector<int> NeighborJoining::QuartetPartners() {
   return partners;
 }
 
+// The distances among the partners, row by row, for the quartet tests of
+// every pair of the short list.
+std::vector<double> NeighborJoining::PartnerDistances(const std::vector<int>& partners) {
+  std::vector<double> among;
+  among.reserve(partners.size() * partners.size());
+  for (int z : partners)
+    for (int t : partners) among.push_back(distance(z, t));
+  return among;
+}
+
 // Counts the quartets {x, y, z, t} with all six distances known, and those
-// in which x and y are on the same side by the four-point condition.
+// in which x and y are on the same side by the four-point condition. A
+// missing distance is NaN, which fails every comparison, so the counts
+// need no test of their own.
 NeighborJoining::QuartetScore NeighborJoining::ScoreQuartets(const Candidate& pair,
-                                                             const std::vector<int>& partners) {
+                                                             const std::vector<int>& partners,
+                                                             const std::vector<double>& among) {
   const int x = SlotOf(pair.low), y = SlotOf(pair.high);
   const double dxy = pair.distance;
-  std::vector<int> zs;
-  std::vector<double> toX, toY;
-  for (int z : partners) {
-    if (z == x || z == y) continue;
-    const double dx = distance(x, z), dy = distance(y, z);
-    if (!Known(dx) || !Known(dy)) continue;
-    zs.push_back(z);
-    toX.push_back(dx);
-    toY.push_back(dy);
+  const std::size_t w = partners.size();
+  std::vector<double> toX(w), toY(w);
+  for (std::size_t i = 0; i < w; ++i) {
+    const int z = partners[i];
+    const bool other = z != x && z != y;
+    toX[i] = other ? distance(x, z) : kMissing;
+    toY[i] = other ? distance(y, z) : kMissing;
   }
   QuartetScore score;
-  for (std::size_t i = 0; i < zs.size(); ++i) {
-    const double* rowZ = &distances_[Cell(zs[i], 0)];
-    for (std::size_t j = i + 1; j < zs.size(); ++j) {
-      const double dzt = rowZ[zs[j]];
-      if (!Known(dzt)) continue;
-      ++score.known;
-      const double together = dxy + dzt, crossed = toX[i] + toY[j], other = toX[j] + toY[i];
+  for (std::size_t i = 0; i < w; ++i) {
+    if (!Known(toX[i]) || !Known(toY[i])) continue;
+    const double* fromZ = &among[i * w];
+    const double zx = toX[i], zy = toY[i];
+    int known = 0, supporting = 0;
+    for (std::size_t j = i + 1; j < w; ++j) {
+      const double together = dxy + fromZ[j], crossed = zx + toY[j], other = toX[j] + zy;
+      known += together == together && crossed == crossed && other == other;
       const double margin = 1e-12 * (std::fabs(together) + std::fabs(crossed) + std::fabs(other) + 1);
-      if (together + margin < crossed && together + margin < other) ++score.supporting;
+      supporting += (together + margin < crossed) & (together + margin < other);
     }
+    score.known += known;
+    score.supporting += supporting;
   }
   return score;
 }
@@ -260,11 +292,12 @@ Candidate NeighborJoining::ByQuartets(const std::vector<Candidate>& shortlist) {
   }
   if (shortlist.size() == 1) return shortlist.front();
   const std::vector<int> partners = QuartetPartners();
+  const std::vector<double> among = PartnerDistances(partners);
   std::size_t chosen = 0;
   double chosenShare = -1;
   int chosenSupport = -1;
   for (std::size_t k = 0; k < shortlist.size(); ++k) {
-    const QuartetScore score = ScoreQuartets(shortlist[k], partners);
+    const QuartetScore score = ScoreQuartets(shortlist[k], partners, among);
     const double share = score.known > 0 ? static_cast<double>(score.supporting) / score.known : 0.0;
     const bool better = share != chosenShare ? share > chosenShare
                         : shortlist[k].criterion != shortlist[chosen].criterion

@@ -103,7 +103,10 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
     }
   }
   missingPairs_ += r - 2 - newKnown;
-  if (exact_) UpdateCommonTables(x, y, toNew);
+  if (exact_)
+    UpdateCommonTables(x, y, toNew);
+  else
+    UpdateCommonCache(x, y, toNew);
 
   const int newId = taxa_ + static_cast<int>(joins_.size());
   joins_.push_back({pair.low, pair.high, lengthX, lengthY});
@@ -119,6 +122,8 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
     distance(x, z) = distance(z, x) = toNew[sz];
     if (bionj) variance(x, z) = variance(z, x) = varianceToNew[sz];
   }
+  for (std::size_t z = 0; z < stride_; ++z)
+    distances_[Cell(y, 0) + z] = distances_[z * stride_ + sy] = missing;
   rowSum_[sx] = newSum;
   knownCount_[sx] = newKnown;
   sortedRows_[sy] = {};
@@ -147,6 +152,23 @@ void NeighborJoining::UpdateCommonTables(int x, int y, const std::vector<double>
       if (Known(ay) && Known(by)) --count, sum -= ay + by;
       if (Known(an) && Known(bn)) ++count, sum += an + bn;
     }
+  }
+}
+
+// The same for the pairs of the cache; pairs with x or y go.
+void NeighborJoining::UpdateCommonCache(int x, int y, const std::vector<double>& toNew) {
+  const int idX = IdOf(x), idY = IdOf(y);
+  std::erase_if(commonCache_, [&](const CachedPair& pair) {
+    return pair.low == idX || pair.low == idY || pair.high == idX || pair.high == idY;
+  });
+  for (CachedPair& pair : commonCache_) {
+    const int a = SlotOf(pair.low), b = SlotOf(pair.high);
+    const double ax = distance(a, x), ay = distance(a, y), an = toNew[static_cast<std::size_t>(a)];
+    const double bx = distance(b, x), by = distance(b, y), bn = toNew[static_cast<std::size_t>(b)];
+    CommonPartners& common = pair.common;
+    if (Known(ax) && Known(bx)) --common.count, common.sum -= ax + bx;
+    if (Known(ay) && Known(by)) --common.count, common.sum -= ay + by;
+    if (Known(an) && Known(bn)) ++common.count, common.sum += an + bn;
   }
 }
 

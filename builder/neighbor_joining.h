@@ -51,6 +51,19 @@ class NeighborJoining {
     int high;
   };
 
+  // A row of the pruned search, sorted lazily: its first `sorted`
+  // entries are in order and none after them is smaller, so a search that
+  // stops early never pays for sorting the rest.
+  struct RowEntry {
+    float key;
+    int id;
+  };
+  struct SortedRow {
+    std::vector<RowEntry> entries;
+    std::size_t sorted = 0;
+    void SortThrough(std::size_t index);
+  };
+
  private:
   static constexpr int kRetired = -1;
 
@@ -72,18 +85,24 @@ class NeighborJoining {
   int activeCount() const { return static_cast<int>(active_.size()); }
   int SlotOf(int id) const { return slotOfId_[static_cast<std::size_t>(id)]; }
   int IdOf(int slot) const { return idOfSlot_[static_cast<std::size_t>(slot)]; }
+  void Repack();
   void EnterExactMode();
+  struct CommonPartners {
+    int count = 0;
+    double sum = 0;
+  };
+  CommonPartners CommonPartnersOf(int a, int b) const;
   void CountCommonPartners(int a, int b);
 
   // The choice of a pair.
   Candidate ChooseJoin();
   void BuildSortedRows();
   void AddSortedRow(int slot);
+  void DropRetired(SortedRow& row);
   void EstimateRowSums();
   Candidate PlainCandidate(int a, int b) const;
   std::vector<Candidate> PlainShortlist(std::size_t size);
   Candidate CommonPartnerCandidate(int a, int b, int count, double sum) const;
-  Candidate CommonPartnerCandidate(int a, int b) const;
   std::vector<Candidate> ExactShortlist(std::size_t size);
   Candidate ByQuartets(const std::vector<Candidate>& shortlist);
   std::vector<int> QuartetPartners();
@@ -91,13 +110,16 @@ class NeighborJoining {
     int supporting = 0;  // C
     int known = 0;       // M
   };
-  QuartetScore ScoreQuartets(const Candidate& pair, const std::vector<int>& partners);
+  std::vector<double> PartnerDistances(const std::vector<int>& partners);
+  QuartetScore ScoreQuartets(const Candidate& pair, const std::vector<int>& partners,
+                             const std::vector<double>& among);
 
   // The join itself.
   void JoinPair(const Candidate& pair);
   void BranchLengths(int x, int y, double& lengthX, double& lengthY);
   double BioNJWeight(int x, int y);
   void UpdateCommonTables(int x, int y, const std::vector<double>& toNew);
+  void UpdateCommonCache(int x, int y, const std::vector<double>& toNew);
   void FinishWithCentre();
   void Tell(std::string text);
 
@@ -123,17 +145,22 @@ class NeighborJoining {
   // Rows sorted by distance, for the pruned search: each active node's
   // known partners among the nodes active when it was made, smallest
   // distance first (rounded down to single precision, so never above it).
-  struct RowEntry {
-    float key;
-    int id;
-  };
-  std::vector<std::vector<RowEntry>> sortedRows_;
+  std::vector<SortedRow> sortedRows_;
 
   // Below a few hundred active nodes the incomplete criterion is kept
   // exactly, with these tables by slot (square).
   bool exact_ = false;
   std::vector<int> commonCount_;
   std::vector<double> commonSum_;
+
+  // Above the exact limit: the common partners of the pairs of the last
+  // rough list, kept up to date from join to join, since most pairs stay
+  // on the list for many joins.
+  struct CachedPair {
+    int low, high;
+    CommonPartners common;
+  };
+  std::vector<CachedPair> commonCache_;
 
   std::vector<Join> joins_;
   std::vector<std::pair<int, double>> centre_;  // ids and lengths at the root
