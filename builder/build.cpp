@@ -1,6 +1,7 @@
 // The entries of the library's builds: one TriangleBuild each, run through
 // its stages, its result handed back with its report.
 
+#include <algorithm>
 #include <span>
 #include <utility>
 #include <vector>
@@ -29,21 +30,23 @@ std::vector<float> GivenDistances(const TriangularMatrix& matrix) {
 // walk of the tree from each taxon's leaf.
 TriangularMatrix PathLengths(const Tree& tree, int n) {
   TriangularMatrix lengths;
-  std::vector<double> fromLeaf(static_cast<std::size_t>(tree.size()));
+  const auto nodes = static_cast<std::size_t>(tree.size());
+  std::vector<double> fromLeaf(nodes);
+  std::vector<bool> reached(nodes);
   std::vector<int> stack;
   for (int i = 0; i < n; ++i) {
     const std::span<double> row = lengths.NewRow(static_cast<std::size_t>(n - 1 - i));
     const int leaf = tree.LeafOf(i);
-    std::vector<int> cameFrom(static_cast<std::size_t>(tree.size()), Tree::kNone);
+    std::fill(reached.begin(), reached.end(), false);
     fromLeaf[static_cast<std::size_t>(leaf)] = 0.0;
-    cameFrom[static_cast<std::size_t>(leaf)] = leaf;
+    reached[static_cast<std::size_t>(leaf)] = true;
     stack.assign(1, leaf);
     while (!stack.empty()) {
       const int v = stack.back();
       stack.pop_back();
       const auto reach = [&](int w, double length) {
-        if (w == Tree::kNone || cameFrom[static_cast<std::size_t>(w)] != Tree::kNone) return;
-        cameFrom[static_cast<std::size_t>(w)] = v;
+        if (w == Tree::kNone || reached[static_cast<std::size_t>(w)]) return;
+        reached[static_cast<std::size_t>(w)] = true;
         fromLeaf[static_cast<std::size_t>(w)] = fromLeaf[static_cast<std::size_t>(v)] + length;
         stack.push_back(w);
       };
