@@ -1,6 +1,6 @@
 // tritree-complete: reads a distance matrix with missing distances, as
 // tritree does, and prints it back with each missing distance between two
-// placed taxa replaced by their path length in the triangle insertion tree.
+// taxa of the chosen method's tree replaced by their path length there.
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // tritree: reads a distance matrix, possibly with missing distances, and
-// prints its triangle insertion tree as one Newick line.
+// prints the tree of the chosen method as one Newick line.
 
 #include <cstdio>
 #include <string>
@@ -11,12 +11,13 @@
 
 namespace {
 
-tritree::Built BuildTree(tritree::DistanceMatrix matrix, const tritree::Options&,
-                         const tritree::BuildOptions& buildOptions) {
-  tritree::TreeResult result = tritree::BuildTriangleTree(std::move(matrix), buildOptions);
+tritree::Built BuildNewick(tritree::DistanceMatrix matrix, const tritree::Options& options,
+                           const tritree::BuildOptions& buildOptions) {
+  tritree::TreeResult result = tritree::BuildTree(std::move(matrix), buildOptions);
   tritree::Built built;
   if (result.tree) {
-    built.writeResult = [line = tritree::WriteNewick(*result.tree) + '\n'](std::FILE* out) {
+    const tritree::NewickOptions newick{.negativeLengthsAsZero = options.negativeAsZero};
+    built.writeResult = [line = tritree::WriteNewick(*result.tree, newick) + '\n'](std::FILE* out) {
       std::fwrite(line.data(), 1, line.size(), out);
     };
   }
@@ -27,5 +28,5 @@ tritree::Built BuildTree(tritree::DistanceMatrix matrix, const tritree::Options&
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tritree::RunProgram(tritree::Program::kTree, argc, argv, BuildTree);
+  return tritree::RunProgram(tritree::Program::kTree, argc, argv, BuildNewick);
 }

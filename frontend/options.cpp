@@ -23,6 +23,8 @@ enum OptionCode : int {
   kProgress,
   kDropUnplaced,
   kOutputFormat,
+  kMethod,
+  kNegativeAsZero,
 };
 
 // getopt_long's table for the program, ending with its empty entry.
@@ -31,7 +33,9 @@ std::vector<option> OptionTable(Program program) {
       {"output", required_argument, nullptr, 'o'},   {"format", required_argument, nullptr, kFormat},
       {"datasets", required_argument, nullptr, kDatasets}, {"threads", required_argument, nullptr, kThreads},
       {"quiet", no_argument, nullptr, 'q'},           {"progress", no_argument, nullptr, kProgress},
-      {"help", no_argument, nullptr, 'h'},            {"version", no_argument, nullptr, 'V'}};
+      {"help", no_argument, nullptr, 'h'},            {"version", no_argument, nullptr, 'V'},
+      {"method", required_argument, nullptr, kMethod}};
+  if (program == Program::kTree) table.push_back({"negative-as-zero", no_argument, nullptr, kNegativeAsZero});
   if (program == Program::kComplete) {
     table.push_back({"drop-unplaced", no_argument, nullptr, kDropUnplaced});
     table.push_back({"output-format", required_argument, nullptr, kOutputFormat});
@@ -55,16 +59,76 @@ constexpr const char* kShared =
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n";
 
+// The library numbers its methods from 0 and names each; the first number
+// whose name does not lead back to it is past the last method.
+std::vector<Method> Methods() {
+  std::vector<Method> methods;
+  for (int k = 0;; ++k) {
+    const auto method = static_cast<Method>(k);
+    if (MethodNamed(NameOf(method)) != method) return methods;
+    methods.push_back(method);
+  }
+}
+
+// "a, b or c".
+std::string OneOf(const std::vector<std::string>& choices) {
+  std::string text;
+  for (std::size_t k = 0; k < choices.size(); ++k) {
+    if (k > 0) text += k + 1 == choices.size() ? " or " : ", ";
+    text += choices[k];
+  }
+  return text;
+}
+
+std::string MethodChoices(bool markingTheDefault) {
+  std::vector<std::string> names;
+  for (Method method : Methods()) {
+    names.emplace_back(NameOf(method));
+    if (markingTheDefault && method == Options{}.method) names.back() += " (the default)";
+  }
+  return OneOf(names);
+}
+
+// One option's help line: the option from column 7, its description from
+// column 27, wrapped between words within 80 columns.
+std::string OptionHelp(std::string_view option, std::string_view description) {
+  constexpr std::size_t kDescriptionColumn = 26, kWidth = 80;
+  std::string text = "      " + std::string(option);
+  std::size_t lineStart = 0;
+  bool lineHasWords = false;
+  for (std::size_t start = 0; start < description.size();) {
+    const std::size_t end = std::min(description.find(' ', start), description.size());
+    const std::string_view word = description.substr(start, end - start);
+    start = end + 1;
+    if (lineHasWords && text.size() - lineStart + 1 + word.size() > kWidth) {
+      text += '\n';
+      lineStart = text.size();
+      lineHasWords = false;
+    }
+    if (lineHasWords) {
+      text += ' ';
+    } else {
+      text.resize(lineStart + kDescriptionColumn, ' ');
+    }
+    text += word;
+    lineHasWords = true;
+  }
+  return text + '\n';
+}
+
 std::string Help(Program program) {
   const bool tree = program == Program::kTree;
   std::string text = tree ? "Usage: tritree [OPTION]... [FILE]\n"
-                            "Build the triangle insertion tree of a distance matrix, which may miss\n"
-                            "distances (negative entries), and write it as one Newick line.\n"
+                            "Build a tree from a distance matrix, which may miss distances (negative\n"
+                            "entries), and write it as one Newick line.\n"
                           : "Usage: tritree-complete [OPTION]... [FILE]\n"
                             "Fill in the missing distances (negative entries) of a matrix with path\n"
-                            "lengths of its triangle insertion tree, and write the matrix.\n";
+                            "lengths of a tree built from it, and write the matrix.\n";
   text += "The matrix is read from FILE, or from standard input when FILE is - or\n"
           "not given; gzip, zstd and bzip2 input is recognised and decompressed.\n\n";
+  text += OptionHelp("--method=METHOD", std::string(tree ? "build the tree by" : "fill in from the tree of") +
+                                            " METHOD: " + MethodChoices(true));
+  if (tree) text += OptionHelp("--negative-as-zero", "write negative branch lengths as 0");
   char shared[2048];
   std::snprintf(shared, sizeof shared, kShared, tree ? "tree" : "matrix", tree ? "tree" : "matrix");
   text += shared;
@@ -170,6 +234,15 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
         break;
       case kProgress:
         options.progress = Options::Progress::kAlways;
+        break;
+      case kMethod:
+        if (const auto method = MethodNamed(value)) {
+          options.method = *method;
+          break;
+        }
+        return UsageError(program, "--method must be " + MethodChoices(false) + ", not \"" + Shown(optarg) + "\"");
+      case kNegativeAsZero:
+        options.negativeAsZero = true;
         break;
       case kDropUnplaced:
         options.dropUnplaced = true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tritree/build.h"
 #include "tritree/read.h"
 
 namespace tritree {
@@ -21,8 +22,11 @@ struct Options {
   Layout layout = Layout::kSquare;
   // How many matrices to read; none for all of them.
   std::optional<long> datasets = 1;
+  Method method = Method::kTriangle;
   unsigned threads = 1;
   enum class Progress { kWhenTerminal, kNever, kAlways } progress = Progress::kWhenTerminal;
+  // tritree: negative branch lengths written as 0.
+  bool negativeAsZero = false;
   // tritree-complete: leave out the taxa that the tree could not place.
   bool dropUnplaced = false;
   // tritree-complete: names padded to 10 columns.

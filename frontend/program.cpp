@@ -78,6 +78,7 @@ std::string Percent(std::uint64_t part, std::uint64_t whole) {
 // A matrix being built, in input order.
 struct Pending {
   std::future<Built> built;
+  long dataset;  // from 0
   bool averaged;
 };
 
@@ -174,11 +175,12 @@ class Run {
       if (!matrix) break;
       const bool averaged = matrix->averaged();
       BuildOptions buildOptions;
+      buildOptions.method = options_.method;
       if (progress_.enabled() && !severalDatasets_)
-        buildOptions.progress = [this](int placed, int all) { ShowPlacing(placed, all); };
+        buildOptions.progress = [this](int done, int all) { ShowBuilding(done, all); };
       pending_.push_back({std::async(std::launch::async, build_, std::move(*matrix), std::cref(options_),
                                      std::move(buildOptions)),
-                          averaged});
+                          k, averaged});
     }
     return true;
   }
@@ -197,25 +199,47 @@ class Run {
     pending_.pop_front();
     const Built built = oldest.built.get();
     progress_.Clear();
-    if (oldest.averaged) {
-      std::fputs("The matrix is not symmetric", MessageStream());
-      std::fputs("\n The matrix  is not symmetric.\n ", MessageStream());
-    }
-    for (const Message& message : built.report.messages) {
-      std::FILE* stream = message.stream == Message::Stream::kOutput ? MessageStream() : stderr;
-      std::fwrite(message.text.data(), 1, message.text.size(), stream);
-    }
+    if (oldest.averaged) ReportAveraged(oldest.dataset);
+    ReportMessages(built.report, oldest.dataset);
     if (built.cannotWrite) {
       Error(*built.cannotWrite);
       allBuilt_ = false;
     } else if (built.writeResult) {
       built.writeResult(out);
     } else {
-      std::fputs("Warning: impossible to compute phylogenetic tree !\n", MessageStream());
+      if (TriangleMessages()) std::fputs("Warning: impossible to compute phylogenetic tree !\n", MessageStream());
       allBuilt_ = false;
     }
     ++done_;
     if (severalDatasets_) ShowDatasets();
+  }
+
+  // The triangle method keeps the notices and messages that tritree has
+  // always printed, on their streams, byte for byte. The other methods
+  // print theirs as lines on standard error, like the program's other
+  // errors, so that standard output holds nothing but results.
+  bool TriangleMessages() const { return options_.method == Method::kTriangle; }
+
+  void ReportAveraged(long dataset) {
+    if (TriangleMessages()) {
+      std::fputs("The matrix is not symmetric", MessageStream());
+      std::fputs("\n The matrix  is not symmetric.\n ", MessageStream());
+    } else {
+      Error(DatasetPrefix(dataset) + "the matrix is not symmetric: pairs whose two entries differ were averaged");
+    }
+  }
+
+  void ReportMessages(const BuildReport& report, long dataset) {
+    for (const Message& message : report.messages) {
+      if (TriangleMessages()) {
+        std::FILE* stream = message.stream == Message::Stream::kOutput ? MessageStream() : stderr;
+        std::fwrite(message.text.data(), 1, message.text.size(), stream);
+      } else {
+        std::string_view line = message.text;
+        if (line.ends_with('\n')) line.remove_suffix(1);
+        Error(DatasetPrefix(dataset) + std::string(line));
+      }
+    }
   }
 
   void ShowReading(std::uint64_t bytes, std::uint64_t size) {
@@ -233,9 +257,10 @@ class Run {
                    " datasets done, " + std::to_string(read_ >> 20) + " MiB read");
   }
 
-  void ShowPlacing(int placed, int all) {
-    progress_.Show(std::string(ProgramName(options_.program)) + ": placing taxa, " +
-                   Percent(static_cast<std::uint64_t>(placed), static_cast<std::uint64_t>(all)));
+  void ShowBuilding(int done, int all) {
+    const char* stage = options_.method == Method::kTriangle ? "placing taxa" : "joining nodes";
+    progress_.Show(std::string(ProgramName(options_.program)) + ": " + stage + ", " +
+                   Percent(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(all)));
   }
 
   const Options& options_;

@@ -1,0 +1,1 @@
+$COMPLETE --method nj $DATA/six_noisy_missing.txt

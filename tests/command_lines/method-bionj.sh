@@ -1,0 +1,1 @@
+$TRITREE --method=bionj $DATA/six_noisy.txt

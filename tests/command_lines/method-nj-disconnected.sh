@@ -1,0 +1,1 @@
+$TRITREE --method nj $DATA/disconnected.txt

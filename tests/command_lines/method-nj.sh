@@ -1,0 +1,1 @@
+$TRITREE --method nj $DATA/six_additive.txt

@@ -1,0 +1,1 @@
+$TRITREE --method=upgma $DATA/five.txt

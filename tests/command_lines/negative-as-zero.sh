@@ -1,0 +1,2 @@
+$TRITREE --method nj $DATA/negative_lengths.txt
+$TRITREE --method nj --negative-as-zero $DATA/negative_lengths.txt
