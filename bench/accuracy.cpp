@@ -1,91 +1,195 @@
-// Accuracy on random trees with known truth: how many splits the triangle
-// tree gets wrong, and, where quicktree is installed, how many the pipeline
-// tritree-complete | quicktree (neighbor joining) gets wrong, over noise
-// levels and fractions of missing distances, missing at random or in
-// blocks. Prints a Markdown table of normalised Robinson-Foulds distances.
+// Accuracy on random trees with known truth: the normalised Robinson-Foulds
+// distance to the true tree of every tree-building method of the library,
+// and, where quicktree is installed, of the pipeline tritree-complete then
+// quicktree (neighbor joining), over noise levels and fractions of missing
+// distances. Prints one Markdown table: a row per method, a column per
+// setting, each cell the median (mean) over the replicates.
 //
-// Usage: tritree_accuracy [replicates [taxa [seed]]]
+// Protocol, for n taxa (a multiple of 4):
+// - The true tree is a Yule-Harding tree (GrowRandomTree splits the pendant
+//   edge of a uniformly chosen leaf), every branch length uniform on
+//   [0.01, 0.1); the true distances are its path lengths.
+// - Noise: each distance times exp(s·Z), Z standard normal, one draw per
+//   pair so that the matrix stays symmetric; s = 0.05 or 0.2.
+// - Missing: 0% (once), or 10%, 30% or 50% of the pairs, in two patterns.
+//   At random: each pair independently with that probability. In blocks:
+//   the taxa are shuffled into 4 groups of n/4, the 6 pairs of groups are
+//   put in random order, and whole blocks (every distance between the two
+//   groups) go missing in that order until the missing pairs reach the
+//   fraction, that is the fewest blocks that reach it. A block is 1/8 of the
+//   pairs and a little more (12.6% at n = 100), so 10% takes 1 block, 30%
+//   takes 3 (37.9% at n = 100) and 50% takes 4 (50.5%). No distance inside
+//   a group goes missing. Two blocks are all that is left at 50%, too few to
+//   join four groups: the known distances always fall apart there (and at
+//   30% whenever the three blocks left form a triangle), and a method that
+//   needs them connected gives no tree.
+// - Distances are rounded to single precision, as a matrix file gives them.
+// - Each library method builds its tree in process with tritree::BuildTree.
+//   The pipeline runs the programs on files, as a user would: the matrix,
+//   through tritree-complete, restricted to the taxa that the triangle tree
+//   placed (neighbor joining needs every distance), then quicktree.
+// - Score: the Robinson-Foulds distance over the taxa that both trees hold,
+//   divided by its largest value 2(m − 3): 0 is the true tree, 1 shares no
+//   split with it. The triangle tree is scored on the taxa it placed, and a
+//   row gives the share of taxa it left out. A method (or pipeline) that
+//   gives no tree scores 1 for that replicate; the header counts those.
+//
+// Each replicate draws its tree, noise and missing pattern, in that order,
+// from a generator seeded by (seed, taxa, s, missing, pattern, replicate).
+// Adding a method, another taxa count or more threads therefore changes no
+// other figure. The replicates run on threads, one replicate per task, and
+// are gathered in replicate order.
+//
+// Usage: tritree_accuracy [--taxa 100,400] [--replicates 20] [--seed 1]
+//                         [--methods triangle,nj,bionj] [--threads N]
+//                         [--no-quicktree]
+// --methods defaults to every method the library names.
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "random_tree.h"
 #include "tree_compare.h"
+#include "tritree/build.h"
 
 namespace {
 
-using tritree::RandomTree;
+using tritree::Method;
 using Matrix = std::vector<std::vector<double>>;
 
+constexpr int kGroups = 4;
+constexpr double kShortestBranch = 0.01;
+constexpr double kLongestBranch = 0.1;
+constexpr double kMissing = -1.0;
+
+// ---------------------------------------------------------------- settings
+
+enum class Pattern { kComplete, kRandom, kBlocks };
+
 struct Setting {
-  double noise;
-  double missing;
-  bool blocks;
+  int taxa;
+  double noise;  // s in exp(s·Z)
+  int missingPercent;
+  Pattern pattern;
 };
 
-// Each distance times 1 + noise * a standard normal deviate, kept at 0 or
-// above; both cells of a pair get the same value.
-Matrix Noisy(const Matrix& truth, double noise, std::mt19937& random) {
+std::string Label(const Setting& setting) {
+  char text[64];
+  std::snprintf(text, sizeof text, "n=%d s=%g ", setting.taxa, setting.noise);
+  std::string label = text;
+  if (setting.pattern == Pattern::kComplete) return label + "complete";
+  return label + std::to_string(setting.missingPercent) + "% " +
+         (setting.pattern == Pattern::kBlocks ? "blocks" : "random");
+}
+
+std::vector<Setting> SettingsFor(const std::vector<int>& taxaCounts) {
+  std::vector<Setting> settings;
+  for (int taxa : taxaCounts)
+    for (double noise : {0.05, 0.2}) {
+      settings.push_back({taxa, noise, 0, Pattern::kComplete});
+      for (int percent : {10, 30, 50})
+        for (Pattern pattern : {Pattern::kRandom, Pattern::kBlocks})
+          settings.push_back({taxa, noise, percent, pattern});
+    }
+  return settings;
+}
+
+std::mt19937 GeneratorFor(unsigned seed, const Setting& setting, int replicate) {
+  std::seed_seq sequence{seed,
+                         static_cast<unsigned>(setting.taxa),
+                         static_cast<unsigned>(std::lround(setting.noise * 1e6)),
+                         static_cast<unsigned>(setting.missingPercent),
+                         static_cast<unsigned>(setting.pattern),
+                         static_cast<unsigned>(replicate)};
+  return std::mt19937(sequence);
+}
+
+// ------------------------------------------------------ noise and missing
+
+void MultiplyByLogNormalNoise(Matrix& matrix, double noise, std::mt19937& random) {
   std::normal_distribution<double> deviate(0.0, 1.0);
-  Matrix noisy = truth;
-  for (std::size_t i = 0; i < noisy.size(); ++i)
-    for (std::size_t j = i + 1; j < noisy.size(); ++j)
-      noisy[i][j] = noisy[j][i] = std::max(0.0, truth[i][j] * (1.0 + noise * deviate(random)));
-  return noisy;
+  for (std::size_t i = 0; i < matrix.size(); ++i)
+    for (std::size_t j = i + 1; j < matrix.size(); ++j)
+      matrix[i][j] = matrix[j][i] = matrix[i][j] * std::exp(noise * deviate(random));
 }
 
 void Remove(Matrix& matrix, std::size_t i, std::size_t j) {
-  matrix[i][j] = matrix[j][i] = -1.0;
+  matrix[i][j] = matrix[j][i] = kMissing;
 }
 
-// Each pair missing with probability `fraction`.
-void RemoveAtRandom(Matrix& matrix, double fraction, std::mt19937& random) {
-  std::bernoulli_distribution missing(fraction);
+void RemoveAtRandom(Matrix& matrix, int percent, std::mt19937& random) {
+  std::bernoulli_distribution missing(percent / 100.0);
   for (std::size_t i = 0; i < matrix.size(); ++i)
     for (std::size_t j = i + 1; j < matrix.size(); ++j)
       if (missing(random)) Remove(matrix, i, j);
 }
 
-// The taxa fall into random groups of ten, as data from separate sources
-// would; every distance between two groups goes missing together, group
-// pair after group pair, until `fraction` of all pairs are missing.
-void RemoveInBlocks(Matrix& matrix, double fraction, std::mt19937& random) {
-  constexpr std::size_t kGroupSize = 10;
-  const std::size_t n = matrix.size();
-  std::vector<std::size_t> taxa(n);
-  std::iota(taxa.begin(), taxa.end(), 0);
-  std::shuffle(taxa.begin(), taxa.end(), random);
-  const std::size_t groups = (n + kGroupSize - 1) / kGroupSize;
-  std::vector<std::pair<std::size_t, std::size_t>> groupPairs;
-  for (std::size_t a = 0; a < groups; ++a)
-    for (std::size_t b = a + 1; b < groups; ++b) groupPairs.emplace_back(a, b);
-  std::shuffle(groupPairs.begin(), groupPairs.end(), random);
-  const double target = fraction * static_cast<double>(n * (n - 1) / 2);
-  double removed = 0;
-  for (const auto& [a, b] : groupPairs) {
-    if (removed >= target) break;
-    for (std::size_t x = a * kGroupSize; x < std::min(n, (a + 1) * kGroupSize); ++x)
-      for (std::size_t y = b * kGroupSize; y < std::min(n, (b + 1) * kGroupSize); ++y) {
-        Remove(matrix, taxa[x], taxa[y]);
-        ++removed;
-      }
-  }
+// The fewest whole blocks between two of the four groups whose pairs make
+// up at least `percent` of all pairs.
+int BlocksToRemove(int taxa, int percent) {
+  const long long groupSize = taxa / kGroups;
+  const long long block = groupSize * groupSize;
+  const long long pairs = static_cast<long long>(taxa) * (taxa - 1) / 2;
+  constexpr int kBlocks = kGroups * (kGroups - 1) / 2;
+  int blocks = 0;
+  while (blocks < kBlocks && 100 * blocks * block < percent * pairs) ++blocks;
+  return blocks;
 }
 
-// tritree's input format; distances as they would be read, at single precision.
+double BlockShareOfPairs(int taxa, int blocks) {
+  const double groupSize = taxa / kGroups;
+  return blocks * groupSize * groupSize / (taxa * (taxa - 1) / 2.0);
+}
+
+void RemoveInBlocks(Matrix& matrix, int percent, std::mt19937& random) {
+  const int taxa = static_cast<int>(matrix.size());
+  std::vector<std::size_t> shuffled(matrix.size());
+  std::iota(shuffled.begin(), shuffled.end(), 0);
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  std::vector<std::pair<int, int>> groupPairs;
+  for (int a = 0; a < kGroups; ++a)
+    for (int b = a + 1; b < kGroups; ++b) groupPairs.emplace_back(a, b);
+  std::shuffle(groupPairs.begin(), groupPairs.end(), random);
+  const std::size_t groupSize = matrix.size() / kGroups;
+  groupPairs.resize(static_cast<std::size_t>(BlocksToRemove(taxa, percent)));
+  for (const auto& [a, b] : groupPairs)
+    for (std::size_t x = 0; x < groupSize; ++x)
+      for (std::size_t y = 0; y < groupSize; ++y)
+        Remove(matrix, shuffled[static_cast<std::size_t>(a) * groupSize + x],
+               shuffled[static_cast<std::size_t>(b) * groupSize + y]);
+}
+
+void RoundToSinglePrecision(Matrix& matrix) {
+  for (auto& row : matrix)
+    for (double& d : row) d = static_cast<float>(d);
+}
+
+// --------------------------------------------------------------- pipeline
+
+// tritree's input format, with the shortest text that reads back as the
+// same single-precision value.
 void WriteInput(const std::filesystem::path& path, const Matrix& matrix,
                 const std::vector<std::string>& names) {
   std::ofstream out(path);
@@ -104,6 +208,7 @@ void WriteInput(const std::filesystem::path& path, const Matrix& matrix,
 // Standard output of a shell command; its standard error is dropped.
 std::string Run(const std::string& command) {
   std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
   std::string output;
   char block[1 << 16];
   for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
@@ -113,18 +218,13 @@ std::string Run(const std::string& command) {
 }
 
 std::string Quoted(const std::filesystem::path& path) {
-  std::string quoted(1, '\'');
-  quoted += path.string();
-  quoted += '\'';
-  return quoted;
+  return '\'' + path.string() + '\'';
 }
 
-// The completed matrix restricted to the taxa of `placed`: those left out
-// keep missing distances, and neighbor joining needs every distance.
-std::string OnlyPlaced(const std::string& completed, const tritree::Tree& placed) {
-  std::set<std::string> keep;
-  for (int leaf : placed.leaves()) keep.insert(placed.node(leaf).name);
-  std::istringstream in(completed);
+// A matrix file as tritree-complete prints it, restricted to the taxa of
+// `keep`: those left out of the triangle tree keep missing distances.
+std::string Restricted(const std::string& matrixText, const std::set<std::string>& keep) {
+  std::istringstream in(matrixText);
   std::size_t n = 0;
   in >> n;
   std::vector<std::string> names(n);
@@ -145,124 +245,375 @@ std::string OnlyPlaced(const std::string& completed, const tritree::Tree& placed
   return out.str();
 }
 
-// The tree that a program printed, if it printed one (after any notices).
+// The tree that a program printed, if it printed one.
 std::optional<tritree::Tree> PrintedTree(const std::string& output) {
   const std::size_t start = output.find('(');
   if (start == std::string::npos) return std::nullopt;
   return tritree::ParseNewick(output.substr(start));
 }
 
-struct Scores {
-  std::vector<double> triangle, pipeline;
-  std::vector<double> complete;  // neighbor joining with nothing missing
-  std::vector<double> unplaced;  // fraction of the taxa left out
+std::set<std::string> LeafNames(const tritree::Tree& tree) {
+  std::set<std::string> names;
+  for (int leaf : tree.leaves()) names.insert(tree.node(leaf).name);
+  return names;
+}
+
+// ------------------------------------------------------------- replicates
+
+// The distance of one tree to the truth; 1 when no tree was given.
+struct Score {
+  double distance = 1.0;
+  bool gaveTree = false;
 };
 
+Score ScoreOf(const std::optional<tritree::Tree>& tree, const tritree::Tree& truth) {
+  if (!tree) return {};
+  return {tritree::RobinsonFoulds(*tree, truth).Normalised(), true};
+}
+
+struct ReplicateScores {
+  std::vector<Score> methods;    // in the order of the methods run
+  double triangleLeftOut = 1.0;  // share of the taxa not in the triangle tree
+  Score pipeline;
+};
+
+class Bench {
+ public:
+  Bench(unsigned seed, std::vector<Method> methods, bool withPipeline, std::filesystem::path work)
+      : seed_(seed), methods_(std::move(methods)), withPipeline_(withPipeline), work_(std::move(work)) {}
+
+  ReplicateScores Replicate(const Setting& setting, int replicate, int task) const {
+    std::mt19937 random = GeneratorFor(seed_, setting, replicate);
+    const tritree::RandomTree grown =
+        tritree::GrowRandomTree(setting.taxa, kShortestBranch, kLongestBranch, random);
+    const tritree::Tree truth = tritree::ParseNewick(grown.newick);
+    Matrix matrix = grown.distance;
+    MultiplyByLogNormalNoise(matrix, setting.noise, random);
+    if (setting.pattern == Pattern::kRandom) RemoveAtRandom(matrix, setting.missingPercent, random);
+    if (setting.pattern == Pattern::kBlocks) RemoveInBlocks(matrix, setting.missingPercent, random);
+    RoundToSinglePrecision(matrix);
+
+    ReplicateScores scores;
+    std::optional<tritree::Tree> triangle;
+    for (Method method : methods_) {
+      std::optional<tritree::Tree> tree = Build(method, grown.names, matrix);
+      scores.methods.push_back(ScoreOf(tree, truth));
+      if (method == Method::kTriangle) triangle = std::move(tree);
+    }
+    if (withPipeline_ && !runsTriangle()) triangle = Build(Method::kTriangle, grown.names, matrix);
+    if (!triangle) return scores;
+    scores.triangleLeftOut =
+        1.0 - static_cast<double>(triangle->leaves().size()) / setting.taxa;
+    if (withPipeline_)
+      scores.pipeline = ScoreOf(CompletedAndJoined(matrix, grown.names, *triangle, task), truth);
+    return scores;
+  }
+
+  // Whether the triangle tree is built, and with it the share of taxa it
+  // leaves out: the pipeline needs it to know the taxa to join.
+  bool buildsTriangle() const { return withPipeline_ || runsTriangle(); }
+
+  const std::vector<Method>& methods() const { return methods_; }
+  bool withPipeline() const { return withPipeline_; }
+
+ private:
+  bool runsTriangle() const {
+    return std::find(methods_.begin(), methods_.end(), Method::kTriangle) != methods_.end();
+  }
+
+  static std::optional<tritree::Tree> Build(Method method, const std::vector<std::string>& names,
+                                            const Matrix& matrix) {
+    tritree::BuildOptions options;
+    options.method = method;
+    return tritree::BuildTree(tritree::DistanceMatrix::FromRows(names, matrix), options).tree;
+  }
+
+  // Files are named after the task, so that tasks on other threads never
+  // share one.
+  std::optional<tritree::Tree> CompletedAndJoined(const Matrix& matrix,
+                                                  const std::vector<std::string>& names,
+                                                  const tritree::Tree& triangle, int task) const {
+    const std::string stem = "task" + std::to_string(task);
+    const std::filesystem::path input = work_ / (stem + ".input");
+    const std::filesystem::path completed = work_ / (stem + ".completed");
+    WriteInput(input, matrix, names);
+    std::ofstream(completed) << Restricted(
+        Run(std::string(TRITREE_COMPLETE_PROGRAM) + " " + Quoted(input)), LeafNames(triangle));
+    std::optional<tritree::Tree> joined =
+        PrintedTree(Run("quicktree -in m -out t " + Quoted(completed)));
+    std::filesystem::remove(input);
+    std::filesystem::remove(completed);
+    return joined;
+  }
+
+  unsigned seed_;
+  std::vector<Method> methods_;
+  bool withPipeline_;
+  std::filesystem::path work_;
+};
+
+// Calls task(0) .. task(count - 1) on `threads` threads; rethrows the
+// first exception of the lowest-numbered task that threw.
+template <typename Task>
+void RunOnThreads(int count, int threads, const Task& task) {
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
+  std::atomic<int> next{0};
+  {
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < threads; ++t)
+      workers.emplace_back([&] {
+        for (int k; (k = next++) < count;) {
+          try {
+            task(k);
+          } catch (...) {
+            errors[static_cast<std::size_t>(k)] = std::current_exception();
+          }
+        }
+      });
+  }
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+}
+
+// ------------------------------------------------------------------ table
+
 double Median(std::vector<double> values) {
-  if (values.empty()) return -1.0;
   std::sort(values.begin(), values.end());
   const std::size_t m = values.size() / 2;
   return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
 }
 
 double Mean(const std::vector<double>& values) {
-  if (values.empty()) return -1.0;
   return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
 }
 
-std::string Figure(double value) {
-  if (value < 0) return "n/a";
-  char text[16];
-  std::snprintf(text, sizeof text, "%.3f", value);
+std::string MedianAndMean(const std::vector<double>& values) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f (%.3f)", Median(values), Mean(values));
   return text;
 }
 
-std::string MedianAndMean(const std::vector<double>& values) {
-  return Figure(Median(values)) + " (" + Figure(Mean(values)) + ")";
+// results[setting][replicate]
+using Results = std::vector<std::vector<ReplicateScores>>;
+
+template <typename Value>
+void PrintRow(const std::string& label, const Results& results, const Value& value) {
+  std::printf("| %s |", label.c_str());
+  for (const auto& replicates : results) {
+    std::vector<double> values;
+    for (const ReplicateScores& scores : replicates) values.push_back(value(scores));
+    std::printf(" %s |", MedianAndMean(values).c_str());
+  }
+  std::printf("\n");
 }
 
-class Bench {
- public:
-  Bench(int taxa, bool withQuicktree, const std::filesystem::path& work)
-      : taxa_(taxa), withQuicktree_(withQuicktree), work_(work) {}
-
-  void Replicate(const Setting& setting, std::mt19937& random, Scores& scores) const {
-    const RandomTree tree = tritree::GrowRandomTree(taxa_, 0.05, 1.0, random);
-    const tritree::Tree truth = tritree::ParseNewick(tree.newick);
-    Matrix matrix = Noisy(tree.distance, setting.noise, random);
-    if (withQuicktree_) scores.complete.push_back(JoinedDistance(matrix, tree.names, truth));
-    if (setting.blocks)
-      RemoveInBlocks(matrix, setting.missing, random);
-    else
-      RemoveAtRandom(matrix, setting.missing, random);
-    const std::filesystem::path input = work_ / "input.txt";
-    WriteInput(input, matrix, tree.names);
-
-    const std::optional<tritree::Tree> triangle =
-        PrintedTree(Run(std::string(TRITREE_PROGRAM) + " " + Quoted(input)));
-    if (!triangle) return;  // no tree at all: counted in neither column
-    scores.triangle.push_back(tritree::RobinsonFoulds(*triangle, truth).Normalised());
-    scores.unplaced.push_back(1.0 - static_cast<double>(triangle->leaves().size()) / taxa_);
-    if (!withQuicktree_) return;
-
-    const std::filesystem::path completed = work_ / "completed.txt";
-    std::ofstream(completed) << OnlyPlaced(
-        Run(std::string(TRITREE_COMPLETE_PROGRAM) + " " + Quoted(input)), *triangle);
-    scores.pipeline.push_back(Joined(completed, truth));
+// Which settings had replicates without a tree, for one row.
+template <typename GaveTree>
+std::string TreelessReplicates(const std::vector<Setting>& settings, const Results& results,
+                               const GaveTree& gaveTree) {
+  std::string counts;
+  int treeless = 0, total = 0;
+  for (std::size_t s = 0; s < settings.size(); ++s) {
+    const auto here = std::count_if(results[s].begin(), results[s].end(),
+                                    [&](const ReplicateScores& r) { return !gaveTree(r); });
+    treeless += static_cast<int>(here);
+    total += static_cast<int>(results[s].size());
+    if (here == 0) continue;
+    if (!counts.empty()) counts += ", ";
+    counts += Label(settings[s]) + " " + std::to_string(here) + "/" + std::to_string(results[s].size());
   }
+  if (treeless == 0) return "";
+  if (treeless == total) return "every replicate";
+  return counts;
+}
 
- private:
-  // The distance to the truth of quicktree's tree for a matrix file; 1, the
-  // largest, when it printed none.
-  static double Joined(const std::filesystem::path& matrix, const tritree::Tree& truth) {
-    const std::optional<tritree::Tree> joined =
-        PrintedTree(Run("quicktree -in m -out t " + Quoted(matrix)));
-    return joined ? tritree::RobinsonFoulds(*joined, truth).Normalised() : 1.0;
+void PrintHeader(const Bench& bench, const std::vector<int>& taxaCounts,
+                 const std::vector<Setting>& settings, const Results& results, int replicates,
+                 unsigned seed) {
+  std::printf("Normalised Robinson-Foulds distance to the true tree, median (mean) of %d "
+              "replicates, seed %u.\n"
+              "Yule-Harding trees, branch lengths uniform on [%g, %g]; each distance times "
+              "exp(s·Z), Z standard normal;\n"
+              "pairs missing at random, or in whole blocks between 4 random groups of taxa:",
+              replicates, seed, kShortestBranch, kLongestBranch);
+  for (std::size_t t = 0; t < taxaCounts.size(); ++t) {
+    std::printf("%s n=%d:", t ? ";" : "", taxaCounts[t]);
+    for (int percent : {10, 30, 50}) {
+      const int blocks = BlocksToRemove(taxaCounts[t], percent);
+      std::printf("%s %d%% takes %d block%s (%.1f%%)", percent == 10 ? "" : ",", percent, blocks,
+                  blocks == 1 ? "" : "s", 100 * BlockShareOfPairs(taxaCounts[t], blocks));
+    }
   }
+  std::printf(".\nA method that gives no tree scores 1.000 for that replicate; the triangle "
+              "tree is scored on the taxa it placed.");
+  if (!bench.withPipeline())
+    std::printf("\nNo pipeline row: quicktree is not installed, or --no-quicktree was given.");
+  std::printf("\n");
 
-  double JoinedDistance(const Matrix& matrix, const std::vector<std::string>& names,
-                        const tritree::Tree& truth) const {
-    const std::filesystem::path full = work_ / "full.txt";
-    WriteInput(full, matrix, names);
-    return Joined(full, truth);
+  std::string treeless;
+  for (std::size_t m = 0; m < bench.methods().size(); ++m) {
+    const std::string where = TreelessReplicates(
+        settings, results, [m](const ReplicateScores& r) { return r.methods[m].gaveTree; });
+    if (!where.empty())
+      treeless += std::string("\n- ") + std::string(tritree::NameOf(bench.methods()[m])) + ": " + where;
   }
+  if (bench.withPipeline()) {
+    const std::string where = TreelessReplicates(
+        settings, results, [](const ReplicateScores& r) { return r.pipeline.gaveTree; });
+    if (!where.empty()) treeless += "\n- tritree-complete + quicktree: " + where;
+  }
+  if (!treeless.empty()) std::printf("\nNo tree (scored 1.000):\n%s\n", treeless.c_str());
+  std::printf("\n");
+}
 
-  int taxa_;
-  bool withQuicktree_;
-  std::filesystem::path work_;
+void PrintTable(const Bench& bench, const std::vector<Setting>& settings, const Results& results) {
+  std::printf("| method |");
+  for (const Setting& setting : settings) std::printf(" %s |", Label(setting).c_str());
+  std::printf("\n|---|");
+  for (std::size_t s = 0; s < settings.size(); ++s) std::printf("---|");
+  std::printf("\n");
+  const std::vector<Method>& methods = bench.methods();
+  for (std::size_t m = 0; m < methods.size(); ++m)
+    PrintRow(std::string(tritree::NameOf(methods[m])), results,
+             [m](const ReplicateScores& r) { return r.methods[m].distance; });
+  if (bench.withPipeline())
+    PrintRow("tritree-complete + quicktree", results,
+             [](const ReplicateScores& r) { return r.pipeline.distance; });
+  if (bench.buildsTriangle())
+    PrintRow("share of taxa left out by triangle", results,
+             [](const ReplicateScores& r) { return r.triangleLeftOut; });
+}
+
+// ----------------------------------------------------------- command line
+
+// Every method that the library names. It offers no list of them, but they
+// are numbered from 0 and each has a name that names it back: stop at the
+// first number that does not.
+std::vector<Method> EveryMethod() {
+  std::vector<Method> methods;
+  for (int number = 0;; ++number) {
+    const auto method = static_cast<Method>(number);
+    if (tritree::MethodNamed(tritree::NameOf(method)) != method) return methods;
+    methods.push_back(method);
+  }
+}
+
+struct Options {
+  std::vector<int> taxa{100, 400};
+  int replicates = 20;
+  unsigned seed = 1;
+  std::vector<Method> methods = EveryMethod();
+  int threads = std::max(1u, std::thread::hardware_concurrency());
+  bool quicktree = true;
 };
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::string names;
+  for (Method method : EveryMethod()) {
+    if (!names.empty()) names += ',';
+    names += tritree::NameOf(method);
+  }
+  std::fprintf(stderr,
+               "tritree_accuracy: %s\n"
+               "usage: tritree_accuracy [--taxa 100,400] [--replicates 20] [--seed 1]\n"
+               "                        [--methods %s] [--threads N] [--no-quicktree]\n",
+               message.c_str(), names.c_str());
+  std::exit(2);
+}
+
+std::vector<std::string_view> Split(std::string_view list) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    parts.push_back(list.substr(start, comma - start));
+    if (comma == std::string_view::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+template <typename Number>
+Number NumberIn(std::string_view text, std::string_view option, Number smallest) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < smallest)
+    Fail(std::string(option) + ": expected a whole number of at least " + std::to_string(smallest) +
+         ", got \"" + std::string(text) + "\"");
+  return value;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int a = 1; a < argc; ++a) {
+    const std::string_view option = argv[a];
+    if (option == "--no-quicktree") {
+      options.quicktree = false;
+      continue;
+    }
+    if (a + 1 == argc) Fail("unknown option or missing value: " + std::string(option));
+    const std::string_view value = argv[++a];
+    if (option == "--taxa") {
+      options.taxa.clear();
+      for (std::string_view part : Split(value)) {
+        const int taxa = NumberIn(part, option, 8);
+        if (taxa % kGroups != 0) Fail("--taxa: each count must be a multiple of 4, for 4 equal groups");
+        options.taxa.push_back(taxa);
+      }
+    } else if (option == "--replicates") {
+      options.replicates = NumberIn(value, option, 1);
+    } else if (option == "--seed") {
+      options.seed = NumberIn(value, option, 0u);
+    } else if (option == "--threads") {
+      options.threads = NumberIn(value, option, 1);
+    } else if (option == "--methods") {
+      options.methods.clear();
+      for (std::string_view name : Split(value)) {
+        const std::optional<Method> method = tritree::MethodNamed(name);
+        if (!method) Fail("--methods: no method named \"" + std::string(name) + "\"");
+        options.methods.push_back(*method);
+      }
+    } else {
+      Fail("unknown option: " + std::string(option));
+    }
+  }
+  return options;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int replicates = argc > 1 ? std::atoi(argv[1]) : 20;
-  const int taxa = argc > 2 ? std::atoi(argv[2]) : 200;
-  const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1;
-  const bool withQuicktree = std::system("command -v quicktree >/dev/null 2>&1") == 0;
+int main(int argc, char** argv) try {
+  const Options options = ParseOptions(argc, argv);
+  const bool withPipeline =
+      options.quicktree && std::system("command -v quicktree >/dev/null 2>&1") == 0;
   const std::filesystem::path work = std::filesystem::temp_directory_path() /
                                      ("tritree_accuracy." + std::to_string(getpid()));
-  std::filesystem::create_directories(work);
-  const Bench bench(taxa, withQuicktree, work);
+  if (withPipeline) std::filesystem::create_directories(work);
+  const Bench bench(options.seed, options.methods, withPipeline, work);
+  const std::vector<Setting> settings = SettingsFor(options.taxa);
 
-  std::printf("%d taxa, %d replicates, seed %u; normalised Robinson-Foulds distance to the true "
-              "tree, median (mean)\n\n",
-              taxa, replicates, seed);
-  std::printf("| noise | missing | pattern | taxa left out | triangle tree | completion + NJ "
-              "| NJ, nothing missing |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
-  std::mt19937 random(seed);
-  for (double noise : {0.0, 0.05, 0.2})
-    for (double missing : {0.1, 0.3})
-      for (bool blocks : {false, true}) {
-        Scores scores;
-        for (int r = 0; r < replicates; ++r) bench.Replicate({noise, missing, blocks}, random, scores);
-        const std::string absent = "quicktree not installed";
-        std::printf("| %.2f | %.1f | %s | %s | %s | %s | %s |\n", noise, missing,
-                    blocks ? "blocks" : "random", Figure(Mean(scores.unplaced)).c_str(),
-                    MedianAndMean(scores.triangle).c_str(),
-                    (withQuicktree ? MedianAndMean(scores.pipeline) : absent).c_str(),
-                    (withQuicktree ? MedianAndMean(scores.complete) : absent).c_str());
-        std::fflush(stdout);
-      }
-  std::filesystem::remove_all(work);
+  const auto started = std::chrono::steady_clock::now();
+  const int tasks = static_cast<int>(settings.size()) * options.replicates;
+  Results results(settings.size(), std::vector<ReplicateScores>(static_cast<std::size_t>(options.replicates)));
+  std::atomic<int> done{0};
+  std::mutex progress;
+  const bool showProgress = isatty(STDERR_FILENO);
+  RunOnThreads(tasks, options.threads, [&](int task) {
+    const std::size_t s = static_cast<std::size_t>(task / options.replicates);
+    const int replicate = task % options.replicates;
+    results[s][static_cast<std::size_t>(replicate)] = bench.Replicate(settings[s], replicate, task);
+    const int finished = ++done;
+    if (!showProgress) return;
+    const std::lock_guard lock(progress);
+    std::fprintf(stderr, "\r%d of %d replicates", finished, tasks);
+  });
+  if (withPipeline) std::filesystem::remove_all(work);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+  std::fprintf(stderr, "%s%d replicates in %.1f s on %d thread%s\n", showProgress ? "\r" : "",
+               tasks, elapsed.count(), options.threads, options.threads == 1 ? "" : "s");
+
+  PrintHeader(bench, options.taxa, settings, results, options.replicates, options.seed);
+  PrintTable(bench, settings, results);
+  return 0;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "tritree_accuracy: %s\n", error.what());
+  return 1;
 }
