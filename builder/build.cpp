@@ -26,6 +26,8 @@ std::vector<float> GivenDistances(const TriangularMatrix& matrix) {
   return given;
 }
 
+}  // namespace
+
 // Every path length between the taxa of a tree over taxa 0..n-1, one
 // walk of the tree from each taxon's leaf.
 TriangularMatrix PathLengths(const Tree& tree, int n) {
@@ -59,8 +61,6 @@ TriangularMatrix PathLengths(const Tree& tree, int n) {
   return lengths;
 }
 
-}  // namespace
-
 void TriangleBuild::Tell(Message::Stream stream, std::string text) {
   report_.messages.push_back({stream, std::move(text)});
 }
@@ -88,7 +88,7 @@ TreeResult TriangleBuild::TreeOf(bool built) {
 }
 
 std::optional<Method> MethodNamed(std::string_view name) {
-  for (Method method : {Method::kTriangle, Method::kNeighborJoining, Method::kBioNJ})
+  for (Method method : {Method::kTriangle, Method::kNeighborJoining, Method::kBioNJ, Method::kMinimumVariance, Method::kFilledMinimumVariance})
     if (NameOf(method) == name) return method;
   return std::nullopt;
 }
@@ -99,6 +99,10 @@ std::string_view NameOf(Method method) {
       return "nj";
     case Method::kBioNJ:
       return "bionj";
+    case Method::kMinimumVariance:
+      return "mvr";
+    case Method::kFilledMinimumVariance:
+      return "mvr-fill";
     case Method::kTriangle:
       break;
   }

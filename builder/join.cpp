@@ -83,13 +83,17 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
         return false;
       }
   distances_.assign(stride_ * stride_, kMissing);
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) {
-      const double d = matrix(i, j);
-      if (d >= 0) distance(i, j) = distance(j, i) = d;
-    }
+  // Tile by tile, so that the writes to the lower half stay in the cache.
+  constexpr int kTile = 64;
+  for (int i0 = 0; i0 < n; i0 += kTile)
+    for (int j0 = i0; j0 < n; j0 += kTile)
+      for (int i = i0; i < std::min(n, i0 + kTile); ++i)
+        for (int j = std::max(i + 1, j0); j < std::min(n, j0 + kTile); ++j) {
+          const double d = matrix(i, j);
+          if (d >= 0) distance(i, j) = distance(j, i) = d;
+        }
   matrix = DistanceMatrix();  // the triangle is no longer needed
-  if (method_ == Method::kBioNJ) variances_ = distances_;
+  if (method_ != Method::kNeighborJoining) variances_ = distances_;
   active_.resize(static_cast<std::size_t>(n));
   std::iota(active_.begin(), active_.end(), 0);
   idOfSlot_ = active_;
@@ -106,6 +110,7 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
     }
   for (int a = 0; a < n; ++a) missingPairs_ += n - 1 - knownCount_[static_cast<std::size_t>(a)];
   missingPairs_ /= 2;
+  everMissing_ = missingPairs_ > 0;
   return true;
 }
 
@@ -237,9 +242,9 @@ TreeResult NeighborJoining::TreeOf(bool built) {
 void NeighborJoining::Repack() {
   const int r = activeCount();
   const std::size_t newStride = static_cast<std::size_t>(r);
-  const auto repack = [&](std::vector<double>& square) {
+  const auto repack = [&](Square& square) {
     if (square.empty()) return;
-    std::vector<double> packed(newStride * newStride);
+    Square packed(newStride * newStride);
     for (int i = 0; i < r; ++i)
       for (int j = 0; j < r; ++j)
         packed[static_cast<std::size_t>(i) * newStride + static_cast<std::size_t>(j)] =
@@ -315,9 +320,36 @@ void NeighborJoining::CountCommonPartners(int a, int b) {
   commonSum_[cell] = common.sum;
 }
 
-TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
+namespace {
+
+TreeResult JoinOnce(DistanceMatrix matrix, const BuildOptions& options) {
   NeighborJoining joining(std::move(matrix), options);
   return joining.TreeOf(joining.Run());
+}
+
+}  // namespace
+
+// MVR* leaves a tree whose path lengths are good estimates of the missing
+// distances; with them in place, the complete matrix gives MVR its full
+// information, and the second tree is more accurate than the first.
+TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
+  if (options.method != Method::kFilledMinimumVariance) return JoinOnce(std::move(matrix), options);
+  BuildOptions minimumVariance = options;
+  minimumVariance.method = Method::kMinimumVariance;
+  bool anyMissing = false;
+  for (int i = 0; i < matrix.size() && !anyMissing; ++i)
+    for (int j = i + 1; j < matrix.size() && !anyMissing; ++j) anyMissing = matrix.missing(i, j);
+  if (!anyMissing) return JoinOnce(std::move(matrix), minimumVariance);
+  DistanceMatrix filled = matrix;
+  TreeResult first = JoinOnce(std::move(matrix), minimumVariance);
+  if (!first.tree) return first;
+  const TriangularMatrix lengths = PathLengths(*first.tree, filled.size());
+  for (int i = 0; i < filled.size(); ++i)
+    for (int j = i + 1; j < filled.size(); ++j)
+      if (filled.missing(i, j)) filled.distances()(i, j) = std::max(0.0, lengths(i, j));
+  TreeResult second = JoinOnce(std::move(filled), minimumVariance);
+  second.messages.insert(second.messages.begin(), first.messages.begin(), first.messages.end());
+  return second;
 }
 
 }  // namespace tritree

@@ -20,7 +20,9 @@ void NeighborJoining::BranchLengths(int x, int y, double& lengthX, double& lengt
   const int r = activeCount();
   const double dxy = distance(x, y);
   const auto sx = static_cast<std::size_t>(x), sy = static_cast<std::size_t>(y);
-  if (knownCount_[sx] == r - 1 && knownCount_[sy] == r - 1) {
+  if (method_ == Method::kMinimumVariance) {
+    lengthX = WeightedBranchLength(x, y);
+  } else if (knownCount_[sx] == r - 1 && knownCount_[sy] == r - 1) {
     lengthX = 0.5 * dxy + (rowSum_[sx] - rowSum_[sy]) / (2.0 * (r - 2));
   } else {
     int common = 0;
@@ -35,6 +37,21 @@ void NeighborJoining::BranchLengths(int x, int y, double& lengthX, double& lengt
     lengthX = common > 0 ? 0.5 * (dxy + difference / common) : 0.5 * dxy;
   }
   lengthY = dxy - lengthX;
+}
+
+// MVR's branch length: the differences of distance weighed by the
+// inverse of their variance, so that the surest partners count most.
+double NeighborJoining::WeightedBranchLength(int x, int y) {
+  const double dxy = distance(x, y);
+  double weights = 0, weighted = 0;
+  for (int z : active_) {
+    const double dx = distance(x, z), dy = distance(y, z);
+    if (z == x || z == y || !Known(dx) || !Known(dy)) continue;
+    const double weight = 1 / std::max(variance(x, z) + variance(y, z), std::numeric_limits<double>::min());
+    weights += weight;
+    weighted += weight * (dx - dy);
+  }
+  return weights > 0 ? 0.5 * (dxy + weighted / weights) : 0.5 * dxy;
 }
 
 // BioNJ's λ, the weight of x's side that minimises the variance of the new
@@ -61,8 +78,9 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
   const int r = activeCount();
   double lengthX, lengthY;
   BranchLengths(x, y, lengthX, lengthY);
-  const bool bionj = method_ == Method::kBioNJ;
-  const double weight = bionj ? BioNJWeight(x, y) : 0.5;
+  const bool bionj = method_ != Method::kNeighborJoining;
+  const bool perPartner = method_ == Method::kMinimumVariance;
+  const double pairWeight = method_ == Method::kBioNJ ? BioNJWeight(x, y) : 0.5;
   const double dxy = distance(x, y);
   const double vxy = bionj ? variance(x, y) : 0.0;
   const double missing = std::numeric_limits<double>::quiet_NaN();
@@ -79,8 +97,11 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
     double d = missing, v = missing;
     if (Known(dx) && Known(dy)) {
       if (bionj) {
+        const double vx = variance(x, z), vy = variance(y, z);
+        const double weight = perPartner ? (vx + vy > 0 ? vy / (vx + vy) : 0.5) : pairWeight;
         d = weight * (dx - lengthX) + (1 - weight) * (dy - lengthY);
-        v = weight * variance(x, z) + (1 - weight) * variance(y, z) - weight * (1 - weight) * vxy;
+        v = perPartner ? weight * weight * vx + (1 - weight) * (1 - weight) * vy
+                       : weight * vx + (1 - weight) * vy - weight * (1 - weight) * vxy;
       } else {
         d = 0.5 * (dx + dy - dxy);
       }
@@ -122,8 +143,9 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
     distance(x, z) = distance(z, x) = toNew[sz];
     if (bionj) variance(x, z) = variance(z, x) = varianceToNew[sz];
   }
-  for (std::size_t z = 0; z < stride_; ++z)
-    distances_[Cell(y, 0) + z] = distances_[z * stride_ + sy] = missing;
+  // Walks over every slot take a joined node's NaN for "no partner".
+  if (everMissing_)
+    for (std::size_t z = 0; z < stride_; ++z) distances_[Cell(y, 0) + z] = distances_[z * stride_ + sy] = missing;
   rowSum_[sx] = newSum;
   knownCount_[sx] = newKnown;
   sortedRows_[sy] = {};

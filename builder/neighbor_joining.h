@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "large_allocation.h"
 #include "tritree/build.h"
 
 namespace tritree {
@@ -118,6 +119,7 @@ class NeighborJoining {
   void JoinPair(const Candidate& pair);
   void BranchLengths(int x, int y, double& lengthX, double& lengthY);
   double BioNJWeight(int x, int y);
+  double WeightedBranchLength(int x, int y);
   void UpdateCommonTables(int x, int y, const std::vector<double>& toNew);
   void UpdateCommonCache(int x, int y, const std::vector<double>& toNew);
   void FinishWithCentre();
@@ -132,8 +134,9 @@ class NeighborJoining {
   int taxa_ = 0;
 
   std::size_t stride_ = 0;
-  std::vector<double> distances_;  // square, by slot; NaN when missing
-  std::vector<double> variances_;  // BioNJ only
+  using Square = std::vector<double, LargeAllocator<double>>;
+  Square distances_;  // square, by slot; NaN when missing
+  Square variances_;  // BioNJ only
   std::vector<int> active_;        // slots in use, in increasing order
   std::vector<int> idOfSlot_;
   std::vector<int> slotOfId_;
@@ -141,6 +144,7 @@ class NeighborJoining {
   std::vector<int> knownCount_;
   std::vector<double> rowEstimate_;  // R_a scaled up to r - 1 partners
   std::int64_t missingPairs_ = 0;  // among active nodes
+  bool everMissing_ = false;
 
   // Rows sorted by distance, for the pruned search: each active node's
   // known partners among the nodes active when it was made, smallest

@@ -42,9 +42,19 @@ enum class Method {
   // joined nodes by the variance of their distances; BioNJ* when
   // distances are missing.
   kBioNJ,
+  // Minimum-variance reduction (MVR): each new distance and branch length
+  // weighs its sources by the inverse of their variances; MVR* when
+  // distances are missing.
+  kMinimumVariance,
+  // MVR*, then the missing distances filled with the path lengths of its
+  // tree and MVR again on the complete matrix: the most accurate on
+  // incomplete matrices, for about twice the time of MVR*. On a complete
+  // matrix, MVR.
+  kFilledMinimumVariance,
 };
 
-// The method a command line names ("triangle", "nj", "bionj"), if any.
+// The method a command line names ("triangle", "nj", "bionj", "mvr",
+// "mvr-fill"), if any.
 std::optional<Method> MethodNamed(std::string_view name);
 // The name of a method on the command line.
 std::string_view NameOf(Method method);
