@@ -15,14 +15,12 @@
 //   At random: each pair independently with that probability. In blocks:
 //   the taxa are shuffled into 4 groups of n/4, the 6 pairs of groups are
 //   put in random order, and whole blocks (every distance between the two
-//   groups) go missing in that order until the missing pairs reach the
-//   fraction, that is the fewest blocks that reach it. A block is 1/8 of the
-//   pairs and a little more (12.6% at n = 100), so 10% takes 1 block, 30%
-//   takes 3 (37.9% at n = 100) and 50% takes 4 (50.5%). No distance inside
-//   a group goes missing. Two blocks are all that is left at 50%, too few to
-//   join four groups: the known distances always fall apart there (and at
-//   30% whenever the three blocks left form a triangle), and a method that
-//   needs them connected gives no tree.
+//   groups) go missing in that order, as many as come nearest the fraction
+//   (a block is 1/8 of the pairs and a little more: 12.6% at n = 100). A
+//   block whose loss would cut a group off from the others is skipped, so
+//   at most 3 blocks go: 10% takes 1 block, 30% takes 2 (25.3% at n = 100),
+//   50% takes 3 (37.9%), the most that four groups allow while their known
+//   distances still join them. No distance inside a group goes missing.
 // - Distances are rounded to single precision, as a matrix file gives them.
 // - Each library method builds its tree in process with tritree::BuildTree.
 //   The pipeline runs the programs on files, as a user would: the matrix,
@@ -148,19 +146,38 @@ void RemoveAtRandom(Matrix& matrix, int percent, std::mt19937& random) {
 
 // The fewest whole blocks between two of the four groups whose pairs make
 // up at least `percent` of all pairs.
+// The whole number of blocks nearest the fraction, but at most three: a
+// fourth block would always cut a group off from the others, and a matrix
+// whose known distances fall apart cannot give one tree.
 int BlocksToRemove(int taxa, int percent) {
-  const long long groupSize = taxa / kGroups;
-  const long long block = groupSize * groupSize;
-  const long long pairs = static_cast<long long>(taxa) * (taxa - 1) / 2;
-  constexpr int kBlocks = kGroups * (kGroups - 1) / 2;
-  int blocks = 0;
-  while (blocks < kBlocks && 100 * blocks * block < percent * pairs) ++blocks;
-  return blocks;
+  const double groupSize = taxa / kGroups;
+  const double block = groupSize * groupSize;
+  const double pairs = taxa * (taxa - 1) / 2.0;
+  const int nearest = static_cast<int>(std::lround(percent / 100.0 * pairs / block));
+  return std::clamp(nearest, 1, kGroups - 1);
 }
 
 double BlockShareOfPairs(int taxa, int blocks) {
   const double groupSize = taxa / kGroups;
   return blocks * groupSize * groupSize / (taxa * (taxa - 1) / 2.0);
+}
+
+// Whether the blocks of `all` that are not `removed` still join the four
+// groups.
+bool GroupsConnected(const std::vector<std::pair<int, int>>& all,
+                     const std::vector<std::pair<int, int>>& removed) {
+  std::vector<int> part(kGroups);
+  std::iota(part.begin(), part.end(), 0);
+  const auto find = [&](int g) {
+    while (part[static_cast<std::size_t>(g)] != g) g = part[static_cast<std::size_t>(g)];
+    return g;
+  };
+  for (const auto& pair : all)
+    if (std::find(removed.begin(), removed.end(), pair) == removed.end())
+      part[static_cast<std::size_t>(find(pair.first))] = find(pair.second);
+  for (int g = 1; g < kGroups; ++g)
+    if (find(g) != find(0)) return false;
+  return true;
 }
 
 void RemoveInBlocks(Matrix& matrix, int percent, std::mt19937& random) {
@@ -173,8 +190,14 @@ void RemoveInBlocks(Matrix& matrix, int percent, std::mt19937& random) {
     for (int b = a + 1; b < kGroups; ++b) groupPairs.emplace_back(a, b);
   std::shuffle(groupPairs.begin(), groupPairs.end(), random);
   const std::size_t groupSize = matrix.size() / kGroups;
-  groupPairs.resize(static_cast<std::size_t>(BlocksToRemove(taxa, percent)));
-  for (const auto& [a, b] : groupPairs)
+  // In random order, skipping any block whose loss would cut a group off.
+  std::vector<std::pair<int, int>> removed;
+  for (const auto& pair : groupPairs) {
+    if (static_cast<int>(removed.size()) == BlocksToRemove(taxa, percent)) break;
+    removed.push_back(pair);
+    if (!GroupsConnected(groupPairs, removed)) removed.pop_back();
+  }
+  for (const auto& [a, b] : removed)
     for (std::size_t x = 0; x < groupSize; ++x)
       for (std::size_t y = 0; y < groupSize; ++y)
         Remove(matrix, shuffled[static_cast<std::size_t>(a) * groupSize + x],
