@@ -267,15 +267,17 @@ NeighborJoining::QuartetScore NeighborJoining::ScoreQuartets(const Candidate& pa
     if (!Known(toX[i]) || !Known(toY[i])) continue;
     const double* fromZ = &among[i * w];
     const double zx = toX[i], zy = toY[i];
-    int known = 0, supporting = 0;
+    // Counted in doubles, exactly, so that the loop runs on vectors of
+    // doubles throughout.
+    double known = 0, supporting = 0;
     for (std::size_t j = i + 1; j < w; ++j) {
       const double together = dxy + fromZ[j], crossed = zx + toY[j], other = toX[j] + zy;
-      known += together == together && crossed == crossed && other == other;
       const double margin = 1e-12 * (std::fabs(together) + std::fabs(crossed) + std::fabs(other) + 1);
-      supporting += (together + margin < crossed) & (together + margin < other);
+      known += together + crossed + other == together + crossed + other ? 1.0 : 0.0;
+      supporting += together + margin < crossed && together + margin < other ? 1.0 : 0.0;
     }
-    score.known += known;
-    score.supporting += supporting;
+    score.known += static_cast<int>(known);
+    score.supporting += static_cast<int>(supporting);
   }
   return score;
 }
