@@ -1,0 +1,516 @@
+// Neighbor joining and BioNJ: the engine against the plain joining kept in
+// reference/ on complete matrices of every kind, ties included; the true
+// tree from additive matrices, complete or with distances missing; small
+// matrices worked out by hand; and quicktree's topology, where it is
+// installed.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "matrix_generator.h"
+#include "random_tree.h"
+#include "reference/reference_joining.h"
+#include "square.h"
+#include "tree_compare.h"
+#include "tritree/build.h"
+
+namespace tritree {
+namespace {
+
+using testing::Named;
+using testing::Square;
+
+constexpr Method kJoiningMethods[] = {Method::kNeighborJoining, Method::kBioNJ};
+constexpr double kLengthTolerance = 1e-9;
+
+TreeResult Build(const DistanceMatrix& matrix, Method method) {
+  BuildOptions options;
+  options.method = method;
+  return BuildTree(matrix, options);
+}
+
+// The same nodes in the same order, with lengths within kLengthTolerance.
+::testing::AssertionResult SameTree(const Tree& got, const Tree& expected) {
+  const auto differ = [&](const std::string& what) {
+    return ::testing::AssertionFailure() << what << "\n     got " << WriteNewick(got) << "\nexpected "
+                                         << WriteNewick(expected);
+  };
+  if (got.size() != expected.size()) return differ("node counts differ");
+  for (int v = 0; v < got.size(); ++v) {
+    const Tree::Node& a = got.node(v);
+    const Tree::Node& b = expected.node(v);
+    if (a.parent != b.parent || a.taxon != b.taxon || a.name != b.name)
+      return differ("node " + std::to_string(v) + " differs in place or taxon");
+    if (!(std::fabs(a.length - b.length) <= kLengthTolerance))
+      return differ("node " + std::to_string(v) + " has length " + std::to_string(a.length) + ", not " +
+                    std::to_string(b.length));
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+// The engine against the plain joining on complete matrices.
+
+struct Source {
+  const char* name;
+  Square (*make)(int n, std::uint64_t seed);
+};
+
+// A random tree's path lengths, each pair scaled by up to 5% either way.
+Square NoisyRandomTree(int n, std::uint64_t seed) {
+  std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+  RandomTree tree = GrowRandomTree(n, 0.05, 2.0, random);
+  std::uniform_real_distribution<double> factor(0.95, 1.05);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      tree.distance[i][j] *= factor(random);
+      tree.distance[j][i] = tree.distance[i][j];
+    }
+  return tree.distance;
+}
+
+template <bench::Kind kind>
+Square Generated(int n, std::uint64_t seed) {
+  return bench::MatrixGenerator(n, kind, seed).Square();
+}
+
+// Distances 1 to 1 + 8 * 2^-22, exact in binary, so that Q values that
+// differ in their last bits are really different; the generator's missing
+// ones are set to 1.
+Square NearTies(int n, std::uint64_t seed) {
+  Square square = Generated<bench::Kind::kNearTies>(n, seed);
+  for (auto& row : square)
+    for (double& d : row)
+      if (d < 0) d = 1;
+  return square;
+}
+
+Square AllZero(int n, std::uint64_t) { return testing::Uniform(n, 0.0); }
+
+const Source kCompleteSources[] = {
+    {"noisy_random_tree", NoisyRandomTree},
+    {"exact", Generated<bench::Kind::kExact>},
+    {"tree", Generated<bench::Kind::kTree>},
+    {"asymmetric", Generated<bench::Kind::kAsymmetric>},
+    {"nonmetric", Generated<bench::Kind::kNonMetric>},
+    {"ties_1_to_3", Generated<bench::Kind::kTies>},
+    {"all_equal", Generated<bench::Kind::kAllEqual>},
+    {"zero_edges", Generated<bench::Kind::kZeros>},
+    {"zero_within_odd_and_even", Generated<bench::Kind::kFallback>},
+    {"near_ties", NearTies},
+    {"all_zero", AllZero},
+};
+
+struct Sizes {
+  int smallest, largest;  // taxa
+  int matrices;
+};
+
+// Many small matrices, where ties and the last joins dominate, and a few
+// large ones, where a pruned pair search has the most to skip.
+const Sizes kSizes[] = {{3, 12, 40}, {13, 60, 8}, {200, 300, 1}};
+
+void PrintTo(const Source& source, std::ostream* out) { *out << source.name; }
+
+class JoiningAgainstReference : public ::testing::TestWithParam<Source> {};
+
+// Where rounding decided one of the reference's joins, the engine, summing
+// in another order, may rightly decide the other way; those matrices are
+// left out, and the rest must give the same tree.
+TEST_P(JoiningAgainstReference, GivesThePlainJoiningsTree) {
+  std::uint64_t seed = 0;
+  int compared[2] = {0, 0};
+  for (const Sizes& sizes : kSizes) {
+    for (int k = 0; k < sizes.matrices; ++k, ++seed) {
+      const auto spread = static_cast<std::uint64_t>(sizes.largest - sizes.smallest + 1);
+      const int n = sizes.smallest + static_cast<int>(seed % spread);
+      const DistanceMatrix matrix = Named(GetParam().make(n, seed));
+      for (int m = 0; m < 2; ++m) {
+        const Method method = kJoiningMethods[m];
+        SCOPED_TRACE(::testing::Message() << NameOf(method) << " n=" << n << " seed=" << seed);
+        const TreeResult result = Build(matrix, method);
+        ASSERT_EQ(result.failure, Failure::kNone);
+        ASSERT_TRUE(result.tree);
+        const reference::JoinedTree expected = reference::JoinNeighbors(matrix, method);
+        if (expected.closeCall) continue;
+        ++compared[m];
+        EXPECT_TRUE(SameTree(*result.tree, expected.tree));
+      }
+      if (HasFailure()) return;  // the first, smallest disagreement is enough to go on
+    }
+  }
+  // Rounding must not have decided every matrix, or nothing was tested.
+  EXPECT_GT(compared[0], 0);
+  EXPECT_GT(compared[1], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Complete, JoiningAgainstReference, ::testing::ValuesIn(kCompleteSources),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Additive matrices: the true tree.
+
+// The leaves named as in the random tree; its Newick read back.
+struct Truth {
+  RandomTree random;
+  Tree tree;
+};
+
+Truth RandomTruth(int n, unsigned seed) {
+  std::mt19937 random(seed);
+  RandomTree grown = GrowRandomTree(n, 0.05, 2.0, random);
+  Tree tree = ParseNewick(grown.newick);
+  return {std::move(grown), std::move(tree)};
+}
+
+::testing::AssertionResult SameTopology(const Tree& got, const Truth& truth) {
+  const SplitDistance distance = RobinsonFoulds(got, truth.tree);
+  const int n = static_cast<int>(truth.random.names.size());
+  if (distance.differing == 0 && distance.commonTaxa == n) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << distance.differing << " splits differ over " << distance.commonTaxa
+                                       << " of " << n << " taxa\n   got " << WriteNewick(got) << "\n  true "
+                                       << truth.random.newick;
+}
+
+::testing::AssertionResult PathsAreTheDistances(const Tree& got, const Truth& truth) {
+  const int n = static_cast<int>(truth.random.names.size());
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const double path = got.PathLength(i, j);
+      if (!(std::fabs(path - truth.random.distance[i][j]) <= kLengthTolerance))
+        return ::testing::AssertionFailure() << "path " << i << "-" << j << " is " << path << ", distance "
+                                             << truth.random.distance[i][j];
+    }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(AdditiveMatrix, EveryMethodGivesTheTrueTree) {
+  for (int n : {3, 4, 5, 8, 20, 60, 150}) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+      const Truth truth = RandomTruth(n, seed);
+      const DistanceMatrix matrix = DistanceMatrix::FromRows(truth.random.names, truth.random.distance);
+      for (Method method : {Method::kTriangle, Method::kNeighborJoining, Method::kBioNJ}) {
+        SCOPED_TRACE(::testing::Message() << NameOf(method) << " n=" << n << " seed=" << seed);
+        const TreeResult result = Build(matrix, method);
+        ASSERT_TRUE(result.tree);
+        EXPECT_TRUE(SameTopology(*result.tree, truth));
+        if (method == Method::kTriangle) continue;
+        EXPECT_TRUE(PathsAreTheDistances(*result.tree, truth));
+        // The reference is only an oracle if it is right where the answer is known.
+        const Tree plain = reference::JoinNeighbors(matrix, method).tree;
+        EXPECT_TRUE(SameTopology(plain, truth));
+        EXPECT_TRUE(PathsAreTheDistances(plain, truth));
+      }
+    }
+  }
+}
+
+// A tenth of the distances removed at random, but never one between the two
+// leaves of a cherry, which no method could join without it.
+DistanceMatrix WithDistancesRemoved(const Truth& truth, std::mt19937& random) {
+  Square square = truth.random.distance;
+  std::bernoulli_distribution remove(0.1);
+  const int n = static_cast<int>(square.size());
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (truth.random.edges[i][j] > 2 && remove(random)) square[i][j] = square[j][i] = -1;
+  return DistanceMatrix::FromRows(truth.random.names, square);
+}
+
+// The taxa below each node of a tree read from Newick, as numbered in the
+// matrix.
+std::vector<std::vector<int>> TaxaBelow(const Tree& tree, const std::vector<std::string>& names) {
+  std::map<std::string, int> taxonOf;
+  for (int t = 0; t < static_cast<int>(names.size()); ++t) taxonOf[names[t]] = t;
+  std::vector<std::vector<int>> below(static_cast<std::size_t>(tree.size()));
+  for (int v = tree.size() - 1; v >= 0; --v) {  // children before parents
+    if (tree.IsLeaf(v)) below[v].push_back(taxonOf.at(tree.node(v).name));
+    for (int child : tree.children(v)) below[v].insert(below[v].end(), below[child].begin(), below[child].end());
+  }
+  return below;
+}
+
+// The four subtrees around the edge above inner node v, by their taxa.
+std::array<std::vector<int>, 4> SidesOfEdge(const Tree& tree, const std::vector<std::vector<int>>& below, int v) {
+  const int p = tree.parent(v);
+  std::array<std::vector<int>, 4> sides{below[tree.children(v)[0]], below[tree.children(v)[1]], {}, {}};
+  std::vector<int> across;  // p's other neighbours
+  for (int child : tree.children(p))
+    if (child != v) across.push_back(child);
+  sides[2] = below[across[0]];
+  if (across.size() > 1) {
+    sides[3] = below[across[1]];
+  } else {
+    std::vector<bool> inP(below[tree.root()].size(), false);
+    for (int t : below[p]) inP[t] = true;
+    for (int t : below[tree.root()])
+      if (!inP[t]) sides[3].push_back(t);
+  }
+  return sides;
+}
+
+bool KnownQuartetAcross(const std::array<std::vector<int>, 4>& sides, const DistanceMatrix& matrix) {
+  for (int a : sides[0])
+    for (int b : sides[1]) {
+      if (matrix.missing(a, b)) continue;
+      for (int c : sides[2]) {
+        if (matrix.missing(a, c) || matrix.missing(b, c)) continue;
+        for (int d : sides[3])
+          if (!matrix.missing(a, d) && !matrix.missing(b, d) && !matrix.missing(c, d)) return true;
+      }
+    }
+  return false;
+}
+
+// Whether no other topology, whatever its branch lengths, reproduces the
+// known distances: every inner edge of the true tree has a quartet of taxa,
+// one from each of the four subtrees around it, with all six distances
+// known. The four-point condition fixes such a quartet's split in any tree
+// that fits them, and n - 3 quartets that each tell one edge apart are
+// displayed by that tree alone.
+bool TopologyDetermined(const Truth& truth, const DistanceMatrix& matrix) {
+  const std::vector<std::vector<int>> below = TaxaBelow(truth.tree, truth.random.names);
+  for (int v = 1; v < truth.tree.size(); ++v)
+    if (!truth.tree.IsLeaf(v) && !KnownQuartetAcross(SidesOfEdge(truth.tree, below, v), matrix)) return false;
+  return true;
+}
+
+// Where the known distances leave the true topology the only one that fits,
+// the joining must find it. With a tenth missing, about one matrix in five
+// qualifies. Among the others, each wrong tree looked into fit every known
+// distance exactly, as the true one does: the data could not tell them apart.
+TEST(AdditiveMatrix, JoiningWithMissingDistancesGivesTheTrueTopology) {
+  constexpr int kWanted = 30;
+  int tested = 0;
+  for (unsigned seed = 1; seed <= 1000 && tested < kWanted; ++seed) {
+    const int n = 20 + static_cast<int>(seed * 7 % 31);
+    const Truth truth = RandomTruth(n, seed);
+    std::mt19937 random(seed + 1000);
+    const DistanceMatrix matrix = WithDistancesRemoved(truth, random);
+    if (!TopologyDetermined(truth, matrix)) continue;
+    ++tested;
+    for (Method method : kJoiningMethods) {
+      SCOPED_TRACE(::testing::Message() << NameOf(method) << " n=" << n << " seed=" << seed);
+      const TreeResult result = Build(matrix, method);
+      ASSERT_TRUE(result.tree);
+      EXPECT_TRUE(SameTopology(*result.tree, truth));
+    }
+  }
+  EXPECT_EQ(tested, kWanted);
+}
+
+// ---------------------------------------------------------------------------
+// Small matrices worked out by hand.
+
+constexpr double kMissing = -1;
+
+struct HandCase {
+  const char* name;
+  std::vector<std::string> taxa;
+  Square square;
+  const char* neighborJoining;  // the expected Newick of each method
+  const char* bioNJ;
+};
+
+const HandCase kHandCases[] = {
+    {"two taxa halve their distance", {"T1", "T2"}, {{0, 3}, {3, 0}},
+     "(T1:1.50000,T2:1.50000);", "(T1:1.50000,T2:1.50000);"},
+    {"three taxa meet at the centre", {"T1", "T2", "T3"}, {{0, 3, 5}, {3, 0, 6}, {5, 6, 0}},
+     "(T1:1.00000,T2:2.00000,T3:4.00000);", "(T1:1.00000,T2:2.00000,T3:4.00000);"},
+    // With one distance missing, the taxon that knows both others sits at
+    // the centre and each known distance is kept whole.
+    {"three taxa, T2-T3 missing", {"T1", "T2", "T3"}, {{0, 3, 5}, {3, 0, kMissing}, {5, kMissing, 0}},
+     "(T1:0.00000,T2:3.00000,T3:5.00000);", "(T1:0.00000,T2:3.00000,T3:5.00000);"},
+    {"three taxa, T1-T2 missing", {"T1", "T2", "T3"}, {{0, kMissing, 5}, {kMissing, 0, 3}, {5, 3, 0}},
+     "(T1:5.00000,T2:3.00000,T3:0.00000);", "(T1:5.00000,T2:3.00000,T3:0.00000);"},
+    // At four nodes a pair and the other two always tie on Q, both being
+    // minus the four distances across: here -5.2 for T1-T3 and T2-T4. The
+    // shorter pair, T1-T3, is joined, however the decimals round in binary.
+    // BioNJ weighs T1 by 1/2 + 2.8 / 4, clamped to 1.
+    {"four taxa, the last join a tie", {"T1", "T2", "T3", "T4"},
+     {{0, 0.8, 1.0, 0.4}, {0.8, 0, 2.4, 1.3}, {1.0, 2.4, 0, 1.6}, {0.4, 1.3, 1.6, 0}},
+     "(T2:0.95000,T4:0.35000,(T1:-0.20000,T3:1.20000):0.15000);",
+     "(T2:0.85000,T4:0.45000,(T1:-0.20000,T3:1.20000):0.15000);"},
+    // Not additive: T1-T2 is joined first (Q = -51 against -50 for T4-T5),
+    // BioNJ weighing T1 by 1/2 + (2 + 1 + 3) / 30 = 0.7. At four nodes the
+    // two complementary pairs tie on Q and the shorter one, T4-T5, wins.
+    {"five taxa, complete", {"T1", "T2", "T3", "T4", "T5"},
+     {{0, 5, 8, 9, 8}, {5, 0, 10, 10, 11}, {8, 10, 0, 8, 7}, {9, 10, 8, 0, 3}, {8, 11, 7, 3, 0}},
+     "(T3:3.50000,(T1:1.50000,T2:3.50000):3.00000,(T4:1.75000,T5:1.25000):2.50000);",
+     "(T3:3.46500,(T1:1.50000,T2:3.50000):3.03500,(T4:1.85000,T5:1.15000):2.50000);"},
+    // The caterpillar (A:8,B:9,(C:1,(D:9,(E:9,F:3):2):4):1) without A-E and
+    // C-D. D-F has the best Q but the quartets favour E-F, which is joined;
+    // every length comes back.
+    {"caterpillar without A-E and C-D", {"A", "B", "C", "D", "E", "F"},
+     {{0, 17, 10, 22, kMissing, 18},
+      {17, 0, 11, 23, 25, 19},
+      {10, 11, 0, kMissing, 16, 10},
+      {22, 23, kMissing, 0, 20, 14},
+      {kMissing, 25, 16, 20, 0, 12},
+      {18, 19, 10, 14, 12, 0}},
+     "(A:8.00000,B:9.00000,(C:1.00000,(D:9.00000,(E:9.00000,F:3.00000):2.00000):4.00000):1.00000);",
+     "(A:8.00000,B:9.00000,(C:1.00000,(D:9.00000,(E:9.00000,F:3.00000):2.00000):4.00000):1.00000);"},
+    // The same with A-B 18, B-F 20, D-E 19 and C-F 11: the same joins; BioNJ
+    // weighs by 0.291667, 0.345506 and 0.822683, which moves only A and B
+    // (8.441973 and 9.558027).
+    {"caterpillar, not additive", {"A", "B", "C", "D", "E", "F"},
+     {{0, 18, 10, 22, kMissing, 18},
+      {18, 0, 11, 23, 25, 20},
+      {10, 11, 0, kMissing, 16, 11},
+      {22, 23, kMissing, 0, 19, 14},
+      {kMissing, 25, 16, 19, 0, 12},
+      {18, 20, 11, 14, 12, 0}},
+     "(A:8.37500,B:9.62500,(C:1.25000,(D:8.75000,(E:8.50000,F:3.50000):1.75000):4.50000):0.25000);",
+     "(A:8.44197,B:9.55803,(C:1.25000,(D:8.75000,(E:8.50000,F:3.50000):1.75000):4.50000):0.25000);"},
+    // Known distances T1-T2 4, T2-T3 3, T2-T4 5, T4-T5 2 only: no three taxa
+    // know each other, so each step joins the shortest known pair at half
+    // its distance (T4-T5, then T2-T3), and every known distance is a path.
+    {"no three taxa know each other", {"T1", "T2", "T3", "T4", "T5"},
+     {{0, 4, kMissing, kMissing, kMissing},
+      {4, 0, 3, 5, kMissing},
+      {kMissing, 3, 0, kMissing, kMissing},
+      {kMissing, 5, kMissing, 0, 2},
+      {kMissing, kMissing, kMissing, 2, 0}},
+     "(T1:2.50000,(T4:1.00000,T5:1.00000):2.50000,(T2:1.50000,T3:1.50000):0.00000);",
+     "(T1:2.50000,(T4:1.00000,T5:1.00000):2.50000,(T2:1.50000,T3:1.50000):0.00000);"},
+};
+
+bool Complete(const Square& square) {
+  for (const auto& row : square)
+    for (double d : row)
+      if (d < 0) return false;
+  return true;
+}
+
+TEST(JoiningByHand, GivesTheTreeWorkedOut) {
+  for (const HandCase& c : kHandCases) {
+    const DistanceMatrix matrix = DistanceMatrix::FromRows(c.taxa, c.square);
+    for (Method method : kJoiningMethods) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << NameOf(method));
+      const char* expected = method == Method::kBioNJ ? c.bioNJ : c.neighborJoining;
+      const TreeResult result = Build(matrix, method);
+      EXPECT_EQ(result.failure, Failure::kNone);
+      ASSERT_TRUE(result.tree);
+      EXPECT_EQ(WriteNewick(*result.tree), expected);
+      if (Complete(c.square)) {
+        EXPECT_EQ(WriteNewick(reference::JoinNeighbors(matrix, method).tree), expected);
+      }
+    }
+  }
+}
+
+struct Refusal {
+  const char* name;
+  Square square;
+  Failure failure;
+};
+
+const Refusal kRefusals[] = {
+    {"no taxon", {}, Failure::kTooFewTaxa},
+    {"one taxon", {{0}}, Failure::kTooFewTaxa},
+    {"two taxa, their distance missing", {{0, kMissing}, {kMissing, 0}}, Failure::kDisconnected},
+    // T1 and T2 know each other, T3 and T4 each other, and nothing links the two pairs.
+    {"two parts",
+     {{0, 1, kMissing, kMissing},
+      {1, 0, kMissing, kMissing},
+      {kMissing, kMissing, 0, 2},
+      {kMissing, kMissing, 2, 0}},
+     Failure::kDisconnected},
+};
+
+TEST(JoiningByHand, RefusesWithoutATree) {
+  for (const Refusal& refusal : kRefusals) {
+    for (Method method : kJoiningMethods) {
+      SCOPED_TRACE(::testing::Message() << refusal.name << ", " << NameOf(method));
+      const TreeResult result = Build(Named(refusal.square), method);
+      EXPECT_EQ(result.failure, refusal.failure);
+      EXPECT_FALSE(result.tree);
+      if (refusal.failure == Failure::kDisconnected) {
+        EXPECT_EQ(result.messages.size(), 1u);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// quicktree, run as it is installed, on matrices without ties.
+
+bool QuicktreeInstalled() { return std::system("command -v quicktree >/dev/null 2>&1") == 0; }
+
+// The matrix as quicktree reads it, each distance with six decimals, and
+// the same values as the engine sees them.
+struct Written {
+  std::string text;
+  DistanceMatrix matrix;
+};
+
+Written WriteSquare(const Square& square) {
+  const int n = static_cast<int>(square.size());
+  const std::vector<std::string> names = testing::Names(n);
+  Square rounded = square;
+  std::string text = std::to_string(n) + "\n";
+  for (int i = 0; i < n; ++i) {
+    text += names[i];
+    for (int j = 0; j < n; ++j) {
+      char value[32];
+      std::snprintf(value, sizeof value, " %.6f", square[i][j]);
+      text += value;
+      rounded[i][j] = std::strtod(value, nullptr);
+    }
+    text += "\n";
+  }
+  return {std::move(text), DistanceMatrix::FromRows(names, rounded)};
+}
+
+// quicktree's tree of the text, or an empty string when it failed.
+std::string RunQuicktree(const std::string& text) {
+  char path[] = "/tmp/tritree_joining_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  std::string tree;
+  if (written) {
+    const std::string command = std::string("timeout 60 quicktree -in m -out t ") + path + " 2>/dev/null";
+    if (FILE* out = popen(command.c_str(), "r")) {
+      char block[4096];
+      for (std::size_t got; (got = std::fread(block, 1, sizeof block, out)) > 0;) tree.append(block, got);
+      if (pclose(out) != 0) tree.clear();
+    }
+  }
+  std::remove(path);
+  return tree;
+}
+
+TEST(NeighborJoiningAgainstQuicktree, SameTopology) {
+  if (!QuicktreeInstalled()) GTEST_SKIP() << "quicktree is not installed";
+  for (int n : {4, 5, 7, 10, 20, 50, 100, 200}) {
+    for (unsigned seed : {1u, 2u}) {
+      SCOPED_TRACE(::testing::Message() << "n=" << n << " seed=" << seed);
+      const Written written = WriteSquare(NoisyRandomTree(n, seed));
+      const std::string theirs = RunQuicktree(written.text);
+      ASSERT_FALSE(theirs.empty()) << "quicktree failed";
+      const TreeResult ours = Build(written.matrix, Method::kNeighborJoining);
+      ASSERT_TRUE(ours.tree);
+      const SplitDistance distance = RobinsonFoulds(*ours.tree, ParseNewick(theirs));
+      EXPECT_EQ(distance.commonTaxa, n);
+      EXPECT_EQ(distance.differing, 0) << "ours " << WriteNewick(*ours.tree) << "\nquicktree " << theirs;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tritree
