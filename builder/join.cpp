@@ -97,7 +97,7 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
   active_.resize(static_cast<std::size_t>(n));
   std::iota(active_.begin(), active_.end(), 0);
   idOfSlot_ = active_;
-  slotOfId_.assign(static_cast<std::size_t>(std::max(0, 2 * n - 2)), kRetired);
+  slotOfId_.assign(static_cast<std::size_t>(2 * n), kRetired);
   std::iota(slotOfId_.begin(), slotOfId_.begin() + n, 0);
   rowSum_.assign(static_cast<std::size_t>(n), 0.0);
   knownCount_.assign(static_cast<std::size_t>(n), 0);

@@ -198,8 +198,29 @@ std::vector<Candidate> NeighborJoining::ExactShortlist(std::size_t size) {
   return best.Sorted();
 }
 
+// At four nodes, Q of a pair is minus the sum of its four distances across
+// to the other two, and the other two have the same four: both Q are
+// summed from the same sorted distances, so that they tie exactly, as
+// they do in exact arithmetic, and the smaller distance decides.
+Candidate NeighborJoining::BestOfFour() {
+  BestCandidates best(1);
+  for (std::size_t i = 0; i < active_.size(); ++i)
+    for (std::size_t j = i + 1; j < active_.size(); ++j) {
+      const int a = active_[i], b = active_[j];
+      std::vector<double> across;
+      for (int z : active_)
+        if (z != a && z != b) across.insert(across.end(), {distance(a, z), distance(b, z)});
+      std::sort(across.begin(), across.end());
+      double sum = 0;
+      for (double d : across) sum += d;
+      const int idA = IdOf(a), idB = IdOf(b);
+      best.Offer({-sum, distance(a, b), std::min(idA, idB), std::max(idA, idB)});
+    }
+  return best.Sorted().front();
+}
+
 Candidate NeighborJoining::ChooseJoin() {
-  if (missingPairs_ == 0) return PlainShortlist(1).front();
+  if (missingPairs_ == 0) return activeCount() == 4 ? BestOfFour() : PlainShortlist(1).front();
   if (exact_) return ByQuartets(ExactShortlist(kShortlist));
   BestCandidates best(kShortlist);
   std::vector<CachedPair> cache;

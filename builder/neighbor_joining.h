@@ -97,6 +97,7 @@ class NeighborJoining {
 
   // The choice of a pair.
   Candidate ChooseJoin();
+  Candidate BestOfFour();
   void BuildSortedRows();
   void AddSortedRow(int slot);
   void DropRetired(SortedRow& row);
