@@ -52,6 +52,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <numeric>
@@ -419,17 +420,6 @@ std::string MedianAndMean(const std::vector<double>& values) {
 // results[setting][replicate]
 using Results = std::vector<std::vector<ReplicateScores>>;
 
-template <typename Value>
-void PrintRow(const std::string& label, const Results& results, const Value& value) {
-  std::printf("| %s |", label.c_str());
-  for (const auto& replicates : results) {
-    std::vector<double> values;
-    for (const ReplicateScores& scores : replicates) values.push_back(value(scores));
-    std::printf(" %s |", MedianAndMean(values).c_str());
-  }
-  std::printf("\n");
-}
-
 // Which settings had replicates without a tree, for one row.
 template <typename GaveTree>
 std::string TreelessReplicates(const std::vector<Setting>& settings, const Results& results,
@@ -470,7 +460,7 @@ void PrintHeader(const Bench& bench, const std::vector<int>& taxaCounts,
   std::printf(".\nA method that gives no tree scores 1.000 for that replicate; the triangle "
               "tree is scored on the taxa it placed.");
   if (!bench.withPipeline())
-    std::printf("\nNo pipeline row: quicktree is not installed, or --no-quicktree was given.");
+    std::printf("\nNo pipeline column: quicktree is not installed, or --no-quicktree was given.");
   std::printf("\n");
 
   std::string treeless;
@@ -489,22 +479,36 @@ void PrintHeader(const Bench& bench, const std::vector<int>& taxaCounts,
   std::printf("\n");
 }
 
+// A row per setting, a column per method: 28 settings read down a page
+// better than across it.
 void PrintTable(const Bench& bench, const std::vector<Setting>& settings, const Results& results) {
-  std::printf("| method |");
-  for (const Setting& setting : settings) std::printf(" %s |", Label(setting).c_str());
-  std::printf("\n|---|");
-  for (std::size_t s = 0; s < settings.size(); ++s) std::printf("---|");
-  std::printf("\n");
+  struct Column {
+    std::string label;
+    std::function<double(const ReplicateScores&)> value;
+  };
+  std::vector<Column> columns;
   const std::vector<Method>& methods = bench.methods();
   for (std::size_t m = 0; m < methods.size(); ++m)
-    PrintRow(std::string(tritree::NameOf(methods[m])), results,
-             [m](const ReplicateScores& r) { return r.methods[m].distance; });
+    columns.push_back({std::string(tritree::NameOf(methods[m])),
+                       [m](const ReplicateScores& r) { return r.methods[m].distance; }});
   if (bench.withPipeline())
-    PrintRow("tritree-complete + quicktree", results,
-             [](const ReplicateScores& r) { return r.pipeline.distance; });
+    columns.push_back({"tritree-complete + quicktree", [](const ReplicateScores& r) { return r.pipeline.distance; }});
   if (bench.buildsTriangle())
-    PrintRow("share of taxa left out by triangle", results,
-             [](const ReplicateScores& r) { return r.triangleLeftOut; });
+    columns.push_back({"taxa left out by triangle", [](const ReplicateScores& r) { return r.triangleLeftOut; }});
+  std::printf("| setting |");
+  for (const Column& column : columns) std::printf(" %s |", column.label.c_str());
+  std::printf("\n|---|");
+  for (std::size_t c = 0; c < columns.size(); ++c) std::printf("---|");
+  std::printf("\n");
+  for (std::size_t s = 0; s < settings.size(); ++s) {
+    std::printf("| %s |", Label(settings[s]).c_str());
+    for (const Column& column : columns) {
+      std::vector<double> values;
+      for (const ReplicateScores& scores : results[s]) values.push_back(column.value(scores));
+      std::printf(" %s |", MedianAndMean(values).c_str());
+    }
+    std::printf("\n");
+  }
 }
 
 // ----------------------------------------------------------- command line
