@@ -202,13 +202,15 @@ TEST(AdditiveMatrix, EveryMethodGivesTheTrueTree) {
     for (unsigned seed : {1u, 2u, 3u}) {
       const Truth truth = RandomTruth(n, seed);
       const DistanceMatrix matrix = DistanceMatrix::FromRows(truth.random.names, truth.random.distance);
-      for (Method method : {Method::kTriangle, Method::kNeighborJoining, Method::kBioNJ}) {
+      for (Method method : {Method::kTriangle, Method::kNeighborJoining, Method::kBioNJ, Method::kMinimumVariance,
+                            Method::kFilledMinimumVariance}) {
         SCOPED_TRACE(::testing::Message() << NameOf(method) << " n=" << n << " seed=" << seed);
         const TreeResult result = Build(matrix, method);
         ASSERT_TRUE(result.tree);
         EXPECT_TRUE(SameTopology(*result.tree, truth));
         if (method == Method::kTriangle) continue;
         EXPECT_TRUE(PathsAreTheDistances(*result.tree, truth));
+        if (method != Method::kNeighborJoining && method != Method::kBioNJ) continue;
         // The reference is only an oracle if it is right where the answer is known.
         const Tree plain = reference::JoinNeighbors(matrix, method).tree;
         EXPECT_TRUE(SameTopology(plain, truth));
@@ -302,7 +304,8 @@ TEST(AdditiveMatrix, JoiningWithMissingDistancesGivesTheTrueTopology) {
     const DistanceMatrix matrix = WithDistancesRemoved(truth, random);
     if (!TopologyDetermined(truth, matrix)) continue;
     ++tested;
-    for (Method method : kJoiningMethods) {
+    for (Method method : {Method::kNeighborJoining, Method::kBioNJ, Method::kMinimumVariance,
+                          Method::kFilledMinimumVariance}) {
       SCOPED_TRACE(::testing::Message() << NameOf(method) << " n=" << n << " seed=" << seed);
       const TreeResult result = Build(matrix, method);
       ASSERT_TRUE(result.tree);
@@ -410,6 +413,27 @@ TEST(JoiningByHand, GivesTheTreeWorkedOut) {
       }
     }
   }
+}
+
+// MVR weighs each partner by the inverse of its variances: on the
+// caterpillar that is not additive, the same joins as neighbor joining and
+// other lengths. Filling A-E and C-D from that tree and joining again gives
+// the same topology, fitted to the completed matrix.
+TEST(JoiningByHand, MinimumVarianceWeighsEachPartner) {
+  const DistanceMatrix matrix = DistanceMatrix::FromRows(
+      {"A", "B", "C", "D", "E", "F"}, {{0, 18, 10, 22, kMissing, 18},
+                                       {18, 0, 11, 23, 25, 20},
+                                       {10, 11, 0, kMissing, 16, 11},
+                                       {22, 23, kMissing, 0, 19, 14},
+                                       {kMissing, 25, 16, 19, 0, 12},
+                                       {18, 20, 11, 14, 12, 0}});
+  const TreeResult weighed = Build(matrix, Method::kMinimumVariance);
+  ASSERT_TRUE(weighed.tree);
+  EXPECT_EQ(WriteNewick(*weighed.tree),
+            "(A:8.33393,B:9.66607,(C:1.22119,(D:8.73013,(E:8.50000,F:3.50000):1.76987):4.50894):0.28671);");
+  const TreeResult filled = Build(matrix, Method::kFilledMinimumVariance);
+  ASSERT_TRUE(filled.tree);
+  EXPECT_EQ(RobinsonFoulds(*filled.tree, *weighed.tree).differing, 0);
 }
 
 struct Refusal {
