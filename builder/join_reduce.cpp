@@ -41,16 +41,25 @@ void NeighborJoining::BranchLengths(int x, int y, double& lengthX, double& lengt
 
 // MVR's branch length: the differences of distance weighed by the
 // inverse of their variance, so that the surest partners count most.
+// Partners known with no variance at all are sure: they alone decide, with
+// equal weights (their inverse weights would overflow).
 double NeighborJoining::WeightedBranchLength(int x, int y) {
   const double dxy = distance(x, y);
-  double weights = 0, weighted = 0;
+  double weights = 0, weighted = 0, sureDifferences = 0;
+  int sure = 0;
   for (int z : active_) {
     const double dx = distance(x, z), dy = distance(y, z);
     if (z == x || z == y || !Known(dx) || !Known(dy)) continue;
-    const double weight = 1 / std::max(variance(x, z) + variance(y, z), std::numeric_limits<double>::min());
-    weights += weight;
-    weighted += weight * (dx - dy);
+    const double combined = variance(x, z) + variance(y, z);
+    if (combined > 0) {
+      weights += 1 / combined;
+      weighted += (dx - dy) / combined;
+    } else {
+      ++sure;
+      sureDifferences += dx - dy;
+    }
   }
+  if (sure > 0) return 0.5 * (dxy + sureDifferences / sure);
   return weights > 0 ? 0.5 * (dxy + weighted / weights) : 0.5 * dxy;
 }
 

@@ -436,6 +436,30 @@ TEST(JoiningByHand, MinimumVarianceWeighsEachPartner) {
   EXPECT_EQ(RobinsonFoulds(*filled.tree, *weighed.tree).differing, 0);
 }
 
+// Identical taxa, as duplicated samples give, have distances and variances
+// of 0 to one another: the variance weights must not overflow into NaN.
+TEST(JoiningByHand, IdenticalTaxaKeepEveryLengthFinite) {
+  constexpr int kIdentical = 10, kTaxa = 30;
+  std::vector<std::string> names;
+  std::vector<double> place;
+  for (int t = 0; t < kTaxa; ++t) {
+    names.push_back(std::to_string(t + 1));
+    place.push_back(t < kIdentical ? 0.0 : 0.1 * (t - kIdentical + 1));
+  }
+  Square square(kTaxa, std::vector<double>(kTaxa, 0.0));
+  for (int i = 0; i < kTaxa; ++i)
+    for (int j = 0; j < kTaxa; ++j)
+      if (i != j && (i >= kIdentical || j >= kIdentical)) square[i][j] = std::fabs(place[i] - place[j]) + 0.01;
+  const DistanceMatrix matrix = DistanceMatrix::FromRows(names, square);
+  for (Method method : {Method::kNeighborJoining, Method::kBioNJ, Method::kMinimumVariance,
+                        Method::kFilledMinimumVariance}) {
+    SCOPED_TRACE(NameOf(method));
+    const TreeResult result = Build(matrix, method);
+    ASSERT_TRUE(result.tree);
+    for (int v = 1; v < result.tree->size(); ++v) EXPECT_TRUE(std::isfinite(result.tree->length(v)));
+  }
+}
+
 struct Refusal {
   const char* name;
   Square square;
