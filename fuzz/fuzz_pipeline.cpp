@@ -1,6 +1,7 @@
 // libFuzzer target: one whole run on an input held in memory, from the
 // reader (with its averaging; in any layout, and up to three datasets, as
-// the input's first byte chooses) through the builder to the Newick writer,
+// the input's first byte chooses) through the builder (by any method, also
+// chosen by the first byte) to the Newick writer,
 // and the completion of the matrix from the same tree. Beyond what the
 // sanitizers catch, it aborts when a run breaks the programs' promises:
 // refused input gets one printable line; a built tree is one well-formed
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,12 +44,14 @@ bool HasControl(std::string_view text) {
 }
 
 // Walks a tree line "(E,E,E);" where each E is a leaf "label:length" or a
-// group "(E,E):length": the root has three children, every other group two;
+// group "(E,E):length": the root has three children (two when there are
+// only two names), every other group two;
 // labels are the input's names (each used as often as it occurs), quoted
 // when they hold a Newick character; lengths have five decimals.
 class NewickCheck {
  public:
-  NewickCheck(std::string_view line, const std::vector<std::string>& names) : line_(line) {
+  NewickCheck(std::string_view line, const std::vector<std::string>& names)
+      : line_(line), names_(names.size()) {
     for (const std::string& name : names) ++unused_[name];
   }
 
@@ -65,7 +69,7 @@ class NewickCheck {
         if (!Take(')')) return false;
         const int count = children.back();
         children.pop_back();
-        if (children.empty()) return count == 3 && line_.substr(pos_) == ";";
+        if (children.empty()) return count == (names_ == 2 ? 2 : 3) && line_.substr(pos_) == ";";
         if (count != 2 || !Length()) return false;
         ++children.back();
       }
@@ -112,6 +116,7 @@ class NewickCheck {
   }
 
   std::string_view line_;
+  std::size_t names_;
   std::size_t pos_ = 0;
   std::map<std::string, int> unused_;
 };
@@ -151,16 +156,16 @@ bool MessagesPrintable(const tritree::BuildReport& report) {
 }
 
 // One matrix through every promise: its tree, and its completion.
-void CheckBuilds(const tritree::DistanceMatrix& matrix) {
+void CheckBuilds(const tritree::DistanceMatrix& matrix, const tritree::BuildOptions& options) {
   if (matrix.size() > kMaxTaxa) return;
-  const tritree::TreeResult built = tritree::BuildTriangleTree(matrix);
+  const tritree::TreeResult built = tritree::BuildTree(matrix, options);
   if (built.tree && !NewickCheck(tritree::WriteNewick(*built.tree), matrix.names()).Valid())
     Broken("a built tree is a well-formed line", tritree::WriteNewick(*built.tree));
   if (built.tree.has_value() != (built.failure == tritree::Failure::kNone))
     Broken("a build fails exactly when it gives no tree", std::to_string(built.messages.size()));
   if (!MessagesPrintable(built)) Broken("messages are printable", built.messages.back().text);
 
-  const tritree::CompletionResult completed = tritree::CompleteMatrix(matrix);
+  const tritree::CompletionResult completed = tritree::CompleteMatrix(matrix, options);
   if (completed.matrix.has_value() != built.tree.has_value())
     Broken("the completion succeeds exactly when the tree does", "");
   if (const std::string fault = completed.matrix ? CompletionFault(*completed.matrix, matrix) : "";
@@ -168,14 +173,20 @@ void CheckBuilds(const tritree::DistanceMatrix& matrix) {
     Broken("the completion keeps known distances and fills missing ones", fault);
 }
 
-// The first byte chooses the layout and whether several datasets are
-// read; the rest is the text.
+// The first byte chooses the layout (its two lowest bits), whether several
+// datasets are read (the next bit) and the method (the bits above); the
+// rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   constexpr tritree::Layout kLayouts[] = {tritree::Layout::kSquare, tritree::Layout::kLower,
                                           tritree::Layout::kUpper, tritree::Layout::kStrict};
   const tritree::ReadOptions options{kLayouts[data[0] % 4], {}};
   const int datasets = data[0] & 4 ? 3 : 1;
+  constexpr tritree::Method kMethods[] = {tritree::Method::kTriangle, tritree::Method::kNeighborJoining,
+                                          tritree::Method::kBioNJ, tritree::Method::kMinimumVariance,
+                                          tritree::Method::kFilledMinimumVariance};
+  tritree::BuildOptions buildOptions;
+  buildOptions.method = kMethods[(data[0] >> 3) % std::size(kMethods)];
   std::FILE* input = fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb");
   if (input == nullptr) return 0;  // fmemopen refuses an empty buffer
   try {
@@ -183,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int k = 0; k < datasets; ++k) {
       const std::optional<tritree::DistanceMatrix> matrix = reader.Next();
       if (!matrix) break;
-      CheckBuilds(*matrix);
+      CheckBuilds(*matrix, buildOptions);
     }
   } catch (const tritree::InputError& error) {
     const std::string_view message = error.what();
