@@ -513,30 +513,18 @@ void PrintTable(const Bench& bench, const std::vector<Setting>& settings, const 
 
 // ----------------------------------------------------------- command line
 
-// Every method that the library names. It offers no list of them, but they
-// are numbered from 0 and each has a name that names it back: stop at the
-// first number that does not.
-std::vector<Method> EveryMethod() {
-  std::vector<Method> methods;
-  for (int number = 0;; ++number) {
-    const auto method = static_cast<Method>(number);
-    if (tritree::MethodNamed(tritree::NameOf(method)) != method) return methods;
-    methods.push_back(method);
-  }
-}
-
 struct Options {
   std::vector<int> taxa{100, 400};
   int replicates = 20;
   unsigned seed = 1;
-  std::vector<Method> methods = EveryMethod();
+  std::vector<Method> methods{tritree::Methods().begin(), tritree::Methods().end()};
   int threads = std::max(1u, std::thread::hardware_concurrency());
   bool quicktree = true;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
   std::string names;
-  for (Method method : EveryMethod()) {
+  for (Method method : tritree::Methods()) {
     if (!names.empty()) names += ',';
     names += tritree::NameOf(method);
   }

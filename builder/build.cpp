@@ -87,8 +87,14 @@ TreeResult TriangleBuild::TreeOf(bool built) {
   return result;
 }
 
+std::span<const Method> Methods() {
+  static constexpr Method kEvery[] = {Method::kTriangle, Method::kNeighborJoining, Method::kBioNJ,
+                                      Method::kMinimumVariance, Method::kFilledMinimumVariance};
+  return kEvery;
+}
+
 std::optional<Method> MethodNamed(std::string_view name) {
-  for (Method method : {Method::kTriangle, Method::kNeighborJoining, Method::kBioNJ, Method::kMinimumVariance, Method::kFilledMinimumVariance})
+  for (Method method : Methods())
     if (NameOf(method) == name) return method;
   return std::nullopt;
 }

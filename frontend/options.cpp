@@ -59,17 +59,6 @@ constexpr const char* kShared =
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n";
 
-// The library numbers its methods from 0 and names each; the first number
-// whose name does not lead back to it is past the last method.
-std::vector<Method> Methods() {
-  std::vector<Method> methods;
-  for (int k = 0;; ++k) {
-    const auto method = static_cast<Method>(k);
-    if (MethodNamed(NameOf(method)) != method) return methods;
-    methods.push_back(method);
-  }
-}
-
 // "a, b or c".
 std::string OneOf(const std::vector<std::string>& choices) {
   std::string text;

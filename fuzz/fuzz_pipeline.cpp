@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
+#include <span>
 #include <map>
 #include <optional>
 #include <string>
@@ -182,11 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           tritree::Layout::kUpper, tritree::Layout::kStrict};
   const tritree::ReadOptions options{kLayouts[data[0] % 4], {}};
   const int datasets = data[0] & 4 ? 3 : 1;
-  constexpr tritree::Method kMethods[] = {tritree::Method::kTriangle, tritree::Method::kNeighborJoining,
-                                          tritree::Method::kBioNJ, tritree::Method::kMinimumVariance,
-                                          tritree::Method::kFilledMinimumVariance};
+  const std::span<const tritree::Method> methods = tritree::Methods();
   tritree::BuildOptions buildOptions;
-  buildOptions.method = kMethods[(data[0] >> 3) % std::size(kMethods)];
+  buildOptions.method = methods[(data[0] >> 3) % methods.size()];
   std::FILE* input = fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb");
   if (input == nullptr) return 0;  // fmemopen refuses an empty buffer
   try {

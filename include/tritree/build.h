@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ enum class Method {
   // matrix, MVR.
   kFilledMinimumVariance,
 };
+
+// Every method, in the order above.
+std::span<const Method> Methods();
 
 // The method a command line names ("triangle", "nj", "bionj", "mvr",
 // "mvr-fill"), if any.
