@@ -5,7 +5,7 @@
 namespace tritree::bench {
 namespace {
 
-constexpr std::array<std::pair<Kind, std::string_view>, 11> kNames{{
+constexpr std::array<std::pair<Kind, std::string_view>, 15> kNames{{
     {Kind::kExact, "exact"},
     {Kind::kTree, "tree"},
     {Kind::kRandomMissing, "missing"},
@@ -17,6 +17,10 @@ constexpr std::array<std::pair<Kind, std::string_view>, 11> kNames{{
     {Kind::kFallback, "fallback"},
     {Kind::kAsymmetric, "asymmetric"},
     {Kind::kNonMetric, "nonmetric"},
+    {Kind::kGroups, "groups"},
+    {Kind::kGroupNoise, "groupnoise"},
+    {Kind::kGroupTies, "groupties"},
+    {Kind::kGroupBlocks, "groupblocks"},
 }};
 
 // splitmix64: a fixed, portable mixing of 64 bits.
@@ -29,12 +33,17 @@ std::uint64_t Mix(std::uint64_t z) {
 
 double UnitInterval(std::uint64_t bits) { return static_cast<double>(bits >> 11) * 0x1p-53; }
 
+// The kinds whose distances come from a tree: one of n leaves, or for
+// kGroupNoise one leaf per group.
 bool TreeBased(Kind kind) {
   return kind != Kind::kTies && kind != Kind::kAllEqual && kind != Kind::kNearTies &&
-         kind != Kind::kFallback && kind != Kind::kNonMetric;
+         kind != Kind::kFallback && kind != Kind::kNonMetric && kind != Kind::kGroups &&
+         kind != Kind::kGroupTies && kind != Kind::kGroupBlocks;
 }
 
 constexpr int kGroups = 4;
+constexpr int kNoisyGroups = 4;
+constexpr int kTiedGroups = 24;
 constexpr double kMissingShare = 0.10;
 constexpr double kNoise = 0.02;
 
@@ -65,8 +74,9 @@ std::vector<Kind> AllKinds() {
 // Leaves join one at a time, each splitting an edge chosen at random; then
 // every edge gets its length.
 MatrixGenerator::MatrixGenerator(int n, Kind kind, std::uint64_t seed)
-    : n_(n), kind_(kind), seed_(Mix(seed)) {
-  if (!TreeBased(kind) || n < 2) return;
+    : n_(n), kind_(kind), seed_(Mix(seed)), leaves_(kind == Kind::kGroupNoise ? kNoisyGroups : n) {
+  if (!TreeBased(kind) || leaves_ < 2) return;
+  n = leaves_;
   const int root = n;
   parent_.assign(static_cast<std::size_t>(2 * n - 1), -1);
   parent_[0] = parent_[1] = root;
@@ -126,7 +136,7 @@ void MatrixGenerator::TreeDistances(int i, std::vector<double>& row) const {
   while (!stack.empty()) {
     const auto [v, from] = stack.back();
     stack.pop_back();
-    if (v < n_) row[static_cast<std::size_t>(v)] = along[static_cast<std::size_t>(v)];
+    if (v < leaves_) row[static_cast<std::size_t>(v)] = along[static_cast<std::size_t>(v)];
     for (int u : neighbours_[static_cast<std::size_t>(v)]) {
       if (u == from) continue;
       // The edge between v and u belongs to whichever of them is the child.
@@ -138,17 +148,43 @@ void MatrixGenerator::TreeDistances(int i, std::vector<double>& row) const {
   }
 }
 
+// Contiguous thirds for the three-group kinds, a random draw for the
+// others.
+int MatrixGenerator::Group(int i) const {
+  if (kind_ == Kind::kGroups || kind_ == Kind::kGroupBlocks) return static_cast<int>(3LL * i / n_);
+  return static_cast<int>((kind_ == Kind::kGroupNoise ? kNoisyGroups : kTiedGroups) * Uniform(8, i, i));
+}
+
+// The three-group kinds: 1 between neighbouring groups, 10 (or, for
+// kGroupBlocks, missing) between the first and the third.
+double MatrixGenerator::BetweenThreeGroups(int gi, int gj) const {
+  if (gi + gj != 2) return 1;
+  return kind_ == Kind::kGroupBlocks ? -1 : 10;
+}
+
 void MatrixGenerator::Row(int i, std::vector<double>& row) const {
   row.assign(static_cast<std::size_t>(n_), 0.0);
-  if (TreeBased(kind_) && n_ >= 2) TreeDistances(i, row);
+  const bool grouped = kind_ == Kind::kGroups || kind_ == Kind::kGroupNoise || kind_ == Kind::kGroupTies ||
+                       kind_ == Kind::kGroupBlocks;
+  std::vector<double> fromGroup;
+  if (kind_ == Kind::kGroupNoise) {
+    fromGroup.resize(static_cast<std::size_t>(leaves_));
+    TreeDistances(Group(i), fromGroup);
+  } else if (TreeBased(kind_) && n_ >= 2) {
+    TreeDistances(i, row);
+  }
   for (int j = 0; j < n_; ++j) {
     double& d = row[static_cast<std::size_t>(j)];
-    if (j == i) {
+    if (j == i || (grouped && Group(i) == Group(j))) {
       d = 0;
       continue;
     }
     const int a = std::min(i, j), b = std::max(i, j);
     switch (kind_) {
+      case Kind::kGroups:
+      case Kind::kGroupBlocks: d = BetweenThreeGroups(Group(i), Group(j)); break;
+      case Kind::kGroupNoise: d = Noisy(fromGroup[static_cast<std::size_t>(Group(j))], i, j); break;
+      case Kind::kGroupTies: d = 1 + static_cast<int>(3 * Uniform(4, a, b)); break;
       case Kind::kTies: d = 1 + static_cast<int>(3 * Uniform(4, a, b)); break;
       case Kind::kAllEqual: d = 1; break;
       case Kind::kNearTies: d = 1 + static_cast<int>(9 * Uniform(7, a, b)) * 0x1p-22; break;

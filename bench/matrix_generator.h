@@ -26,6 +26,15 @@ enum class Kind {
   kFallback,       // odd and even taxa, distance 0 within each: no triple qualifies
   kAsymmetric,     // kTree with independent noise in each triangle
   kNonMetric,      // uniform random distances from 0.1 to 10
+  kGroups,         // three groups, 0 within each, 1 between the first and
+                   // second and between the second and third, 10 between
+                   // the first and third: no triple qualifies
+  kGroupNoise,     // 4 groups, distance 0 within each, a tree metric with
+                   // 2% noise between them
+  kGroupTies,      // 24 groups, distance 0 within each and small whole
+                   // numbers 1 to 3 between them
+  kGroupBlocks,    // kGroups whose first and third group know only the
+                   // second and themselves
 };
 
 // The kind's name on the command line, and back.
@@ -50,10 +59,13 @@ class MatrixGenerator {
   double Uniform(std::uint64_t salt, int i, int j) const;  // in [0, 1), from the seed
   double Noisy(double d, int i, int j) const;
   bool Missing(int i, int j) const;
+  int Group(int i) const;
+  double BetweenThreeGroups(int gi, int gj) const;
 
   int n_;
   Kind kind_;
   std::uint64_t seed_;
+  int leaves_;  // of the tree of the tree-based kinds
   // The tree of the tree-based kinds: node t < n is leaf t.
   std::vector<int> parent_;
   std::vector<double> length_;

@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 data=${TRITREE_BENCH_DATA:-$build/data}
 repeats=${REPEATS:-3}
-kinds=${KINDS:-tree missing blocks ties equal}
+kinds=${KINDS:-tree missing blocks ties equal groups groupnoise groupties groupblocks}
 sizes=${*:-2000 5000 10000}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTRITREE_TESTS=OFF >/dev/null

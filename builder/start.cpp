@@ -20,12 +20,17 @@ double NonZeroMin(double lowest, double d) { return d != 0 ? std::min(lowest, d)
 }  // namespace
 
 // Entry j: the smallest non-zero distance from the taxon at position j to the
-// taxa at positions after j (infinite when there is none).
-std::vector<double> TriangleBuild::SmallestToLater() const {
+// taxa at positions after j (infinite when there is none). The same pass
+// joins the positions at distance zero in `zeros`.
+std::vector<double> TriangleBuild::SmallestToLater(ZeroGroups& zeros) const {
   std::vector<double> smallest(static_cast<std::size_t>(ytCount) + 1, kInfinity);
   for (int j = 1; j <= ytCount; ++j) {
     const int tj = order[j].taxon;
-    for (int k = j + 1; k <= ytCount; ++k) smallest[j] = NonZeroMin(smallest[j], distance(tj, order[k].taxon));
+    for (int k = j + 1; k <= ytCount; ++k) {
+      const double d = distance(tj, order[k].taxon);
+      if (d == 0) zeros.Join(j, k);
+      smallest[j] = NonZeroMin(smallest[j], d);
+    }
   }
   return smallest;
 }
@@ -67,8 +72,11 @@ bool TriangleBuild::NoTripleCanQualify() const {
 // whose every perimeter dij + dik + djk is provably no shorter than the best
 // so far by more than the tolerance. Its floor adds, in the same order, dij
 // and the smallest non-zero dik and djk over the later k: rounding is
-// monotonic, so the floor never exceeds any perimeter it stands for. When
-// no triple qualifies, the first three Yt taxa are taken.
+// monotonic, so the floor never exceeds any perimeter it stands for. Where
+// zero distances group the taxa, the pair's k go group by group, only
+// through the groups whose bounds leave a triple that may pass and beat
+// the best (ZeroGroups). When no triple qualifies, the first three Yt taxa
+// are taken.
 bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
   if (ytCount <= 2) {
     Fail(Failure::kTooFewYtTaxa, Message::Stream::kOutput, "WARNING: less than 3 sequences in Yt ");
@@ -78,7 +86,9 @@ bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
     first = order[1].taxon, second = order[2].taxon, third = order[3].taxon;
     return true;
   }
-  const std::vector<double> smallestToLater = SmallestToLater();
+  ZeroGroups zeros(ytCount);
+  const std::vector<double> smallestToLater = SmallestToLater(zeros);
+  zeros.Measure(*this);
   std::vector<double> smallestFromI(static_cast<std::size_t>(ytCount) + 1);
   std::optional<double> best;
   int bi = 1, bj = 2, bk = 3;
@@ -91,18 +101,23 @@ bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
       if (dij == 0) continue;
       const double floor = dij + smallestFromI[j] + smallestToLater[j];
       if (best ? !(*best - floor > kTolerance) : NoTripleCanPass(floor)) continue;
-      for (int k = j + 1; k <= ytCount; ++k) {
+      const auto offer = [&](int k) {
         const int tk = order[k].taxon;
         const double dik = distance(ti, tk);
         const double djk = distance(tj, tk);
-        if (dik == 0 || djk == 0) continue;
-        if (dij - (dik + djk) > kTolerance) continue;
-        if (std::fabs(dik - djk) - dij > kTolerance) continue;
+        if (dik == 0 || djk == 0) return;
+        if (dij - (dik + djk) > kTolerance) return;
+        if (std::fabs(dik - djk) - dij > kTolerance) return;
         const double perimeter = dij + dik + djk;
         if (!best || *best - perimeter > kTolerance) {
           best = perimeter;
           bi = i, bj = j, bk = k;
         }
+      };
+      if (zeros.used()) {
+        zeros.ForEachLaterMember(zeros.MayHold(i, j, dij, best), j, offer);
+      } else {
+        for (int k = j + 1; k <= ytCount; ++k) offer(k);
       }
     }
   }

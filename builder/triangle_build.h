@@ -31,6 +31,7 @@
 #include "pair_bounds.h"
 #include "preorder.h"
 #include "smallest.h"
+#include "zero_groups.h"
 #include "tritree/build.h"
 #include "tritree/distance_matrix.h"
 #include "tritree/tree.h"
@@ -195,7 +196,7 @@ class TriangleBuild {
   void WarnUnplaceable();
 
   // Starting-triple helpers (start.cpp).
-  std::vector<double> SmallestToLater() const;
+  std::vector<double> SmallestToLater(ZeroGroups& zeros) const;
   void SmallestFromAfter(int i, std::vector<double>& smallest) const;
   bool NoTripleCanPass(double floor) const;
   bool NoTripleCanQualify() const;

@@ -153,5 +153,23 @@ TEST(StartingTriple, VisitsATripleWhoseFloorIsItsPerimeter) {
   }
 }
 
+// Taxa 4 to 6 are duplicates, a group of their own; taxon 3 is in the group
+// of the rest. The triples (1, 2, 3) and (1, 2, 4) tie, so the k of the
+// earlier position must be offered first even though its group comes later.
+TEST(StartingTriple, OffersTheMembersOfSeveralGroupsInPositionOrder) {
+  const std::vector<std::vector<double>> square = {
+      {0, 1, 1, 1, 1, 1}, {1, 0, 1, 1, 1, 1}, {1, 1, 0, 1, 1, 1},
+      {1, 1, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0}};
+  for (const bool fast : {false, true}) {
+    TriangleBuild build(AsRead(square));
+    ASSERT_TRUE(build.Load());
+    build.OrderTaxa();
+    int t1 = 0, t2 = 0, t3 = 0;
+    EXPECT_TRUE(fast ? build.SelectStartingTriple(t1, t2, t3)
+                     : reference::SelectStartingTriple(build, t1, t2, t3));
+    EXPECT_EQ(std::vector<int>({t1, t2, t3}), std::vector<int>({1, 2, 3}));
+  }
+}
+
 }  // namespace
 }  // namespace tritree

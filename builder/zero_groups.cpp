@@ -1,0 +1,104 @@
+#include "zero_groups.h"
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "smallest.h"
+#include "triangle_build.h"
+
+namespace tritree {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+ZeroGroups::ZeroGroups(int count) : count_(count), joinedTo_(static_cast<std::size_t>(count) + 1) {
+  std::iota(joinedTo_.begin(), joinedTo_.end(), 0);
+}
+
+int ZeroGroups::Root(int p) {
+  while (joinedTo_[p] != p) p = joinedTo_[p] = joinedTo_[joinedTo_[p]];
+  return p;
+}
+
+void ZeroGroups::Join(int p, int q) {
+  const int rp = Root(p), rq = Root(q);
+  if (rp == rq) return;
+  used_ = true;
+  joinedTo_[std::max(rp, rq)] = std::min(rp, rq);
+}
+
+// The largest joined sets, up to one group short of the most, become groups
+// in order of size (the set of the lower position first among equals); all
+// other taxa share the last group.
+void ZeroGroups::FormGroups() {
+  std::vector<int> sizeOf(static_cast<std::size_t>(count_) + 1, 0);
+  for (int p = 1; p <= count_; ++p) ++sizeOf[Root(p)];
+  std::vector<int> sets;
+  for (int p = 1; p <= count_; ++p)
+    if (sizeOf[p] >= 2) sets.push_back(p);
+  std::stable_sort(sets.begin(), sets.end(), [&sizeOf](int a, int b) { return sizeOf[a] > sizeOf[b]; });
+  if (sets.size() > kMostGroups - 1) sets.resize(kMostGroups - 1);
+  const int rest = static_cast<int>(sets.size());
+  std::vector<int> groupOfSet(static_cast<std::size_t>(count_) + 1, rest);
+  for (int g = 0; g < rest; ++g) groupOfSet[sets[g]] = g;
+  groupCount_ = rest + 1;
+  groupOf_.assign(static_cast<std::size_t>(count_) + 1, rest);
+  members_.assign(static_cast<std::size_t>(groupCount_), {});
+  for (int p = 1; p <= count_; ++p) {
+    groupOf_[p] = groupOfSet[Root(p)];
+    members_[groupOf_[p]].push_back(p);
+  }
+}
+
+// One pass over the pairs of positions, each read once for both its taxa.
+void ZeroGroups::Measure(const TriangleBuild& build) {
+  if (!used_) return;
+  FormGroups();
+  ranges_.assign((static_cast<std::size_t>(count_) + 1) * static_cast<std::size_t>(groupCount_),
+                 Range{kInfinity, -kInfinity});
+  const auto widen = [this](int p, int group, double d) {
+    Range& range = ranges_[static_cast<std::size_t>(p) * static_cast<std::size_t>(groupCount_) +
+                           static_cast<std::size_t>(group)];
+    range.lo = std::min(range.lo, d);
+    range.hi = std::max(range.hi, d);
+  };
+  for (int p = 1; p <= count_; ++p) {
+    const int tp = build.order[p].taxon;
+    for (int q = p + 1; q <= count_; ++q) {
+      const double d = build.distance(tp, build.order[q].taxon);
+      if (d == 0) continue;
+      widen(p, groupOf_[q], d);
+      widen(q, groupOf_[p], d);
+    }
+  }
+  groupsWithNonZero_.assign(static_cast<std::size_t>(count_) + 1, 0);
+  for (int p = 1; p <= count_; ++p)
+    for (int g = 0; g < groupCount_; ++g)
+      if (RangeOf(p, g).lo <= RangeOf(p, g).hi) groupsWithNonZero_[p] |= std::uint64_t{1} << g;
+}
+
+// For k in the group, dik and djk lie in their ranges. Rounding is
+// monotonic, so each test below, made on the ends of the ranges in the same
+// order of operations as the search makes it on the distances, fails for
+// every k when it fails here: |dik - djk| is at least lo(i) - hi(j) and
+// lo(j) - hi(i); dik + djk at most hi(i) + hi(j); the perimeter at least
+// dij + lo(i) + lo(j). An infinite distance gives no difference of ranges
+// (a NaN), which rules nothing out.
+std::uint64_t ZeroGroups::MayHold(int i, int j, double dij, const std::optional<double>& best) const {
+  std::uint64_t may = 0;
+  for (std::uint64_t both = groupsWithNonZero_[i] & groupsWithNonZero_[j]; both != 0; both &= both - 1) {
+    const int g = std::countr_zero(both);
+    const Range& ri = RangeOf(i, g);
+    const Range& rj = RangeOf(j, g);
+    if ((ri.lo - rj.hi) - dij > kTolerance || (rj.lo - ri.hi) - dij > kTolerance) continue;
+    if (dij - (ri.hi + rj.hi) > kTolerance) continue;
+    if (best && !(*best - (dij + ri.lo + rj.lo) > kTolerance)) continue;
+    may |= std::uint64_t{1} << g;
+  }
+  return may;
+}
+
+}  // namespace tritree
