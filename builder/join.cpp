@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <utility>
 
 #include "neighbor_joining.h"
@@ -82,17 +83,13 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
              Quoted(names_[static_cast<std::size_t>(j)]) + " is not a number\n");
         return false;
       }
-  distances_.assign(stride_ * stride_, kMissing);
-  // Tile by tile, so that the writes to the lower half stay in the cache.
-  constexpr int kTile = 64;
-  for (int i0 = 0; i0 < n; i0 += kTile)
-    for (int j0 = i0; j0 < n; j0 += kTile)
-      for (int i = i0; i < std::min(n, i0 + kTile); ++i)
-        for (int j = std::max(i + 1, j0); j < std::min(n, j0 + kTile); ++j) {
-          const double d = matrix(i, j);
-          if (d >= 0) distance(i, j) = distance(j, i) = d;
-        }
-  matrix = DistanceMatrix();  // the triangle is no longer needed
+  // The build works on the matrix's own triangle, a missing distance
+  // marked NaN, since the new distances of joined nodes can be negative.
+  distances_ = std::move(matrix.distances());
+  matrix = DistanceMatrix();
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (double& d = distance(i, j); d < 0) d = kMissing;
   if (method_ != Method::kNeighborJoining) variances_ = distances_;
   active_.resize(static_cast<std::size_t>(n));
   std::iota(active_.begin(), active_.end(), 0);
@@ -101,16 +98,18 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
   std::iota(slotOfId_.begin(), slotOfId_.begin() + n, 0);
   rowSum_.assign(static_cast<std::size_t>(n), 0.0);
   knownCount_.assign(static_cast<std::size_t>(n), 0);
+  // Row by row, each sum still gathers its distances in taxon order.
   for (int a = 0; a < n; ++a)
-    for (int z = 0; z < n; ++z) {
+    for (int z = a + 1; z < n; ++z) {
       const double d = distance(a, z);
-      if (z == a || !Known(d)) continue;
+      if (!Known(d)) continue;
       rowSum_[static_cast<std::size_t>(a)] += d;
+      rowSum_[static_cast<std::size_t>(z)] += d;
       ++knownCount_[static_cast<std::size_t>(a)];
+      ++knownCount_[static_cast<std::size_t>(z)];
     }
   for (int a = 0; a < n; ++a) missingPairs_ += n - 1 - knownCount_[static_cast<std::size_t>(a)];
   missingPairs_ /= 2;
-  everMissing_ = missingPairs_ > 0;
   return true;
 }
 
@@ -237,19 +236,21 @@ TreeResult NeighborJoining::TreeOf(bool built) {
   return result;
 }
 
-// Moves the active nodes into the first slots of smaller matrices, so that
-// walks over every slot stay within twice the active nodes.
+// Moves the active nodes into the first slots of smaller triangles, so that
+// the tables by slot stay within twice the active nodes.
 void NeighborJoining::Repack() {
   const int r = activeCount();
   const std::size_t newStride = static_cast<std::size_t>(r);
-  const auto repack = [&](Square& square) {
-    if (square.empty()) return;
-    Square packed(newStride * newStride);
-    for (int i = 0; i < r; ++i)
-      for (int j = 0; j < r; ++j)
-        packed[static_cast<std::size_t>(i) * newStride + static_cast<std::size_t>(j)] =
-            square[Cell(active_[static_cast<std::size_t>(i)], active_[static_cast<std::size_t>(j)])];
-    square = std::move(packed);
+  const auto repack = [&](TriangularMatrix& triangle) {
+    if (triangle.size() == 0) return;
+    TriangularMatrix packed;
+    for (int i = 0; i < r; ++i) {
+      const std::span<double> row = packed.NewRow(newStride - 1 - static_cast<std::size_t>(i));
+      for (int j = i + 1; j < r; ++j)
+        row[static_cast<std::size_t>(j - i - 1)] =
+            triangle(active_[static_cast<std::size_t>(i)], active_[static_cast<std::size_t>(j)]);
+    }
+    triangle = std::move(packed);
   };
   repack(distances_);
   repack(variances_);
@@ -286,31 +287,18 @@ void NeighborJoining::EnterExactMode() {
 }
 
 // The partners known to both a and b, and the sum of their distances to
-// both. Every slot is read: the diagonal and the slots of joined nodes
-// hold NaN, which no partner has.
+// both.
 NeighborJoining::CommonPartners NeighborJoining::CommonPartnersOf(int a, int b) const {
-  const double* rowA = &distances_[Cell(a, 0)];
-  const double* rowB = &distances_[Cell(b, 0)];
-  // Four running sums, which the compiler can keep in one vector register.
-  constexpr std::size_t kLanes = 4;
-  double sums[kLanes] = {0, 0, 0, 0};
-  double counts[kLanes] = {0, 0, 0, 0};
-  std::size_t z = 0;
-  for (; z + kLanes <= stride_; z += kLanes)
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-      const double both = rowA[z + lane] + rowB[z + lane];
-      const bool known = both == both;
-      counts[lane] += known ? 1.0 : 0.0;
-      sums[lane] += known ? both : 0.0;
+  CommonPartners common;
+  for (int z : active_) {
+    if (z == a || z == b) continue;
+    const double both = distance(a, z) + distance(b, z);
+    if (both == both) {
+      ++common.count;
+      common.sum += both;
     }
-  for (; z < stride_; ++z) {
-    const double both = rowA[z] + rowB[z];
-    const bool known = both == both;
-    counts[0] += known ? 1.0 : 0.0;
-    sums[0] += known ? both : 0.0;
   }
-  return {static_cast<int>((counts[0] + counts[1]) + (counts[2] + counts[3])),
-          (sums[0] + sums[1]) + (sums[2] + sums[3])};
+  return common;
 }
 
 void NeighborJoining::CountCommonPartners(int a, int b) {

@@ -135,7 +135,7 @@ void NeighborJoining::EstimateRowSums() {
 }
 
 Candidate NeighborJoining::PlainCandidate(int a, int b) const {
-  const double d = distances_[Cell(a, b)];
+  const double d = distance(a, b);
   const double q = static_cast<double>(activeCount() - 2) * d -
                    (rowEstimate_[static_cast<std::size_t>(a)] + rowEstimate_[static_cast<std::size_t>(b)]);
   const int idA = IdOf(a), idB = IdOf(b);
@@ -178,7 +178,7 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
 // common partner.
 Candidate NeighborJoining::CommonPartnerCandidate(int a, int b, int count, double sum) const {
   const int r = activeCount();
-  const double d = distances_[Cell(a, b)];
+  const double d = distance(a, b);
   const double q = count > 0 ? static_cast<double>(r - 4) * d - static_cast<double>(r - 2) * (sum / count) : kInfinity;
   const int idA = IdOf(a), idB = IdOf(b);
   return {q, d, std::min(idA, idB), std::max(idA, idB)};
@@ -190,7 +190,7 @@ std::vector<Candidate> NeighborJoining::ExactShortlist(std::size_t size) {
     const int a = active_[i];
     for (std::size_t j = i + 1; j < active_.size(); ++j) {
       const int b = active_[j];
-      if (!Known(distances_[Cell(a, b)])) continue;
+      if (!Known(distance(a, b))) continue;
       const std::size_t cell = Cell(a, b);
       best.Offer(CommonPartnerCandidate(a, b, commonCount_[cell], commonSum_[cell]));
     }
@@ -262,7 +262,7 @@ std::vector<double> NeighborJoining::PartnerDistances(const std::vector<int>& pa
   std::vector<double> among;
   among.reserve(partners.size() * partners.size());
   for (int z : partners)
-    for (int t : partners) among.push_back(distance(z, t));
+    for (int t : partners) among.push_back(z == t ? kMissing : distance(z, t));
   return among;
 }
 

@@ -28,8 +28,9 @@ void NeighborJoining::BranchLengths(int x, int y, double& lengthX, double& lengt
     int common = 0;
     double difference = 0;
     for (int z : active_) {
+      if (z == x || z == y) continue;
       const double dx = distance(x, z), dy = distance(y, z);
-      if (z != x && z != y && Known(dx) && Known(dy)) {
+      if (Known(dx) && Known(dy)) {
         ++common;
         difference += dx - dy;
       }
@@ -48,8 +49,9 @@ double NeighborJoining::WeightedBranchLength(int x, int y) {
   double weights = 0, weighted = 0, sureDifferences = 0;
   int sure = 0;
   for (int z : active_) {
+    if (z == x || z == y) continue;
     const double dx = distance(x, z), dy = distance(y, z);
-    if (z == x || z == y || !Known(dx) || !Known(dy)) continue;
+    if (!Known(dx) || !Known(dy)) continue;
     const double combined = variance(x, z) + variance(y, z);
     if (combined > 0) {
       weights += 1 / combined;
@@ -149,12 +151,9 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
   for (int z : active_) {
     if (z == x) continue;
     const auto sz = static_cast<std::size_t>(z);
-    distance(x, z) = distance(z, x) = toNew[sz];
-    if (bionj) variance(x, z) = variance(z, x) = varianceToNew[sz];
+    distance(x, z) = toNew[sz];
+    if (bionj) variance(x, z) = varianceToNew[sz];
   }
-  // Walks over every slot take a joined node's NaN for "no partner".
-  if (everMissing_)
-    for (std::size_t z = 0; z < stride_; ++z) distances_[Cell(y, 0) + z] = distances_[z * stride_ + sy] = missing;
   rowSum_[sx] = newSum;
   knownCount_[sx] = newKnown;
   sortedRows_[sy] = {};

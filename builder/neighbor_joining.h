@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "large_allocation.h"
 #include "tritree/build.h"
 
 namespace tritree {
@@ -33,8 +32,8 @@ namespace tritree {
 //
 // Nodes have ids: taxa 0..n-1, then one per join in the order of the joins.
 // Ties are broken by ids, so the tree does not depend on where a node is
-// stored. Each node sits in a slot (a row of the square matrices); a new
-// node takes the slot of the lower id of its pair.
+// stored. Each node sits in a slot (a row of the triangle of distances); a
+// new node takes the slot of the lower id of its pair.
 class NeighborJoining {
  public:
   NeighborJoining(DistanceMatrix matrix, const BuildOptions& options);
@@ -77,8 +76,10 @@ class NeighborJoining {
   bool Load(DistanceMatrix& matrix);
   bool CheckConnected();
   void NoteSparseTaxa();
-  double& distance(int a, int b) { return distances_[Cell(a, b)]; }
-  double& variance(int a, int b) { return variances_[Cell(a, b)]; }
+  double& distance(int a, int b) { return distances_(a, b); }
+  double distance(int a, int b) const { return distances_(a, b); }
+  double& variance(int a, int b) { return variances_(a, b); }
+  // A cell of the square tables of the exact criterion.
   std::size_t Cell(int a, int b) const {
     return static_cast<std::size_t>(a) * stride_ + static_cast<std::size_t>(b);
   }
@@ -134,10 +135,9 @@ class NeighborJoining {
   std::vector<std::string> names_;
   int taxa_ = 0;
 
-  std::size_t stride_ = 0;
-  using Square = std::vector<double, LargeAllocator<double>>;
-  Square distances_;  // square, by slot; NaN when missing
-  Square variances_;  // BioNJ only
+  std::size_t stride_ = 0;  // the number of slots
+  TriangularMatrix distances_;  // by slot; NaN when missing
+  TriangularMatrix variances_;  // BioNJ and MVR
   std::vector<int> active_;        // slots in use, in increasing order
   std::vector<int> idOfSlot_;
   std::vector<int> slotOfId_;
@@ -145,7 +145,6 @@ class NeighborJoining {
   std::vector<int> knownCount_;
   std::vector<double> rowEstimate_;  // R_a scaled up to r - 1 partners
   std::int64_t missingPairs_ = 0;  // among active nodes
-  bool everMissing_ = false;
 
   // Rows sorted by distance, for the pruned search: each active node's
   // known partners among the nodes active when it was made, smallest

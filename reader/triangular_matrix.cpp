@@ -1,13 +1,10 @@
 #include "tritree/triangular_matrix.h"
 
-#include <algorithm>
 #include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
-
-#include "large_allocation.h"
 
 namespace tritree {
 namespace {
@@ -17,16 +14,6 @@ constexpr std::size_t kChunkBytes = std::size_t{64} << 20;
 
 }  // namespace
 
-void* AllocateLarge(std::size_t bytes) {
-  if (bytes > kHugePage) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* memory = bytes > kHugePage ? std::aligned_alloc(kHugePage, bytes) : std::malloc(std::max(bytes, std::size_t{1}));
-  if (memory == nullptr) throw std::bad_alloc();
-#if defined(__linux__)
-  if (bytes > kHugePage) madvise(memory, bytes, MADV_HUGEPAGE);  // only advice
-#endif
-  return memory;
-}
-
 // Sized for the rows still to come, each one shorter than the last, up to
 // 64 MiB but never less than the row at hand; whole huge pages when that is
 // more than one.
@@ -34,7 +21,12 @@ void TriangularMatrix::NewChunk(std::size_t leastCells) {
   const std::size_t rowsToCome = leastCells * (leastCells + 1) / 2 * sizeof(double);
   std::size_t bytes = std::max(std::min(kChunkBytes, rowsToCome), leastCells * sizeof(double));
   if (bytes > kHugePage) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  auto* chunk = static_cast<double*>(AllocateLarge(bytes));
+  auto* chunk = static_cast<double*>(bytes > kHugePage ? std::aligned_alloc(kHugePage, bytes)
+                                                       : std::malloc(std::max(bytes, sizeof(double))));
+  if (chunk == nullptr) throw std::bad_alloc();
+#if defined(__linux__)
+  if (bytes > kHugePage) madvise(chunk, bytes, MADV_HUGEPAGE);  // only advice
+#endif
   chunks_.emplace_back(chunk);
   next_ = chunk;
   room_ = bytes / sizeof(double);
