@@ -43,8 +43,14 @@ for n in $sizes; do
     "$build/bench/generate" "$kind" "$n" 1 >"$matrix"
     for method in $methods; do report "$method" "$build/tritree" --method "$method" "$matrix"; done
     if [[ $kind == tree ]]; then
-      if command -v clearcut >/dev/null; then report clearcut clearcut --in="$matrix" --out=/dev/null; fi
-      if command -v quicktree >/dev/null; then report quicktree quicktree -in m -out t "$matrix"; fi
+      # A peer that refuses the matrix is reported, and the run goes on.
+      for peer in "clearcut --in=$matrix --out=/dev/null" "quicktree -in m -out t $matrix"; do
+        name=${peer%% *}
+        if command -v "$name" >/dev/null; then
+          # shellcheck disable=SC2086
+          (report "$name" $peer) 2>/dev/null || printf '%-6s %-8s %-10s %9s\n' "$n" "$kind" "$name" refused
+        fi
+      done
     fi
     rm -f "$matrix"
   done
