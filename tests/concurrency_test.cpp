@@ -1,5 +1,6 @@
 // Builds share no state: trees of different matrices built on several
-// threads at once are exactly those built one after another.
+// threads at once, by every method, are exactly those built one after
+// another.
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,20 @@
 namespace tritree {
 namespace {
 
-// Everything a build hands back, as text.
+// Everything the builds of every method hand back, as text.
 std::string Outcome(const DistanceMatrix& matrix) {
-  const TreeResult result = BuildTriangleTree(matrix);
-  std::string text = result.tree ? WriteNewick(*result.tree) : "no tree";
-  for (const Message& message : result.messages)
-    text += (message.stream == Message::Stream::kOutput ? "\nout: " : "\nerr: ") + message.text;
-  const CompletionResult completed = CompleteMatrix(matrix);
-  if (completed.matrix)
-    for (int j = 1; j < matrix.size(); ++j) text += ' ' + std::to_string((*completed.matrix)(0, j).value);
+  std::string text;
+  for (Method method : Methods()) {
+    const BuildOptions options{method, {}};
+    const TreeResult result = BuildTree(matrix, options);
+    text += result.tree ? WriteNewick(*result.tree) : "no tree";
+    for (const Message& message : result.messages)
+      text += (message.stream == Message::Stream::kOutput ? "\nout: " : "\nerr: ") + message.text;
+    const CompletionResult completed = CompleteMatrix(matrix, options);
+    if (completed.matrix)
+      for (int j = 1; j < matrix.size(); ++j) text += ' ' + std::to_string((*completed.matrix)(0, j).value);
+    text += '\n';
+  }
   return text;
 }
 
