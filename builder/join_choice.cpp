@@ -105,8 +105,9 @@ void NeighborJoining::AddSortedRow(int slot) {
   SortedRow row;
   row.entries.reserve(active_.size());
   for (int b : active_) {
+    if (b == slot) continue;
     const double d = distance(slot, b);
-    if (b != slot && Known(d)) row.entries.push_back({KeyBelow(d), IdOf(b)});
+    if (Known(d)) row.entries.push_back({KeyBelow(d), IdOf(b)});
   }
   sortedRows_[static_cast<std::size_t>(slot)] = std::move(row);
 }
