@@ -329,13 +329,22 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
     for (int j = i + 1; j < matrix.size() && !anyMissing; ++j) anyMissing = matrix.missing(i, j);
   if (!anyMissing) return JoinOnce(std::move(matrix), minimumVariance);
   DistanceMatrix filled = matrix;
-  TreeResult first = JoinOnce(std::move(matrix), minimumVariance);
+  // Progress runs once through both rounds.
+  const auto round = [&](int done) {
+    BuildOptions roundOptions = minimumVariance;
+    if (options.progress)
+      roundOptions.progress = [&options, done](int joined, int toJoin) {
+        options.progress(done * toJoin + joined, 2 * toJoin);
+      };
+    return roundOptions;
+  };
+  TreeResult first = JoinOnce(std::move(matrix), round(0));
   if (!first.tree) return first;
   const TriangularMatrix lengths = PathLengths(*first.tree, filled.size());
   for (int i = 0; i < filled.size(); ++i)
     for (int j = i + 1; j < filled.size(); ++j)
       if (filled.missing(i, j)) filled.distances()(i, j) = std::max(0.0, lengths(i, j));
-  TreeResult second = JoinOnce(std::move(filled), minimumVariance);
+  TreeResult second = JoinOnce(std::move(filled), round(1));
   second.messages.insert(second.messages.begin(), first.messages.begin(), first.messages.end());
   return second;
 }
