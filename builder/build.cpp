@@ -1,5 +1,6 @@
-// The entries of the library's builds: one TriangleBuild each, run through
-// its stages, its result handed back with its report.
+// The entries of the library's builds: the methods by name, and a
+// TriangleBuild run through its stages or a neighbor joining, the result
+// handed back with its report.
 
 #include <algorithm>
 #include <span>

@@ -65,7 +65,7 @@ NeighborJoining::NeighborJoining(DistanceMatrix matrix, const BuildOptions& opti
     : method_(options.method), options_(options) {
   names_ = matrix.names();
   taxa_ = matrix.size();
-  if (Load(matrix)) loaded_ = true;
+  Load(matrix);
 }
 
 void NeighborJoining::Tell(std::string text) {
@@ -75,39 +75,37 @@ void NeighborJoining::Tell(std::string text) {
 bool NeighborJoining::Load(DistanceMatrix& matrix) {
   const int n = taxa_;
   stride_ = static_cast<std::size_t>(n);
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      if (std::isnan(matrix(i, j))) {
-        report_.failure = Failure::kDistanceNotANumber;
-        Tell("the distance between " + Quoted(names_[static_cast<std::size_t>(i)]) + " and " +
-             Quoted(names_[static_cast<std::size_t>(j)]) + " is not a number\n");
-        return false;
-      }
   // The build works on the matrix's own triangle, a missing distance
   // marked NaN, since the new distances of joined nodes can be negative.
   distances_ = std::move(matrix.distances());
   matrix = DistanceMatrix();
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      if (double& d = distance(i, j); d < 0) d = kMissing;
+  rowSum_.assign(static_cast<std::size_t>(n), 0.0);
+  knownCount_.assign(static_cast<std::size_t>(n), 0);
+  // Row by row, each sum still gathers its distances in taxon order.
+  for (int a = 0; a < n; ++a)
+    for (int z = a + 1; z < n; ++z) {
+      double& d = distance(a, z);
+      if (std::isnan(d)) {
+        report_.failure = Failure::kDistanceNotANumber;
+        Tell("the distance between " + Quoted(names_[static_cast<std::size_t>(a)]) + " and " +
+             Quoted(names_[static_cast<std::size_t>(z)]) + " is not a number\n");
+        return false;
+      }
+      if (d < 0) {
+        d = kMissing;
+        continue;
+      }
+      rowSum_[static_cast<std::size_t>(a)] += d;
+      rowSum_[static_cast<std::size_t>(z)] += d;
+      ++knownCount_[static_cast<std::size_t>(a)];
+      ++knownCount_[static_cast<std::size_t>(z)];
+    }
   if (method_ != Method::kNeighborJoining) variances_ = distances_;
   active_.resize(static_cast<std::size_t>(n));
   std::iota(active_.begin(), active_.end(), 0);
   idOfSlot_ = active_;
   slotOfId_.assign(static_cast<std::size_t>(2 * n), kRetired);
   std::iota(slotOfId_.begin(), slotOfId_.begin() + n, 0);
-  rowSum_.assign(static_cast<std::size_t>(n), 0.0);
-  knownCount_.assign(static_cast<std::size_t>(n), 0);
-  // Row by row, each sum still gathers its distances in taxon order.
-  for (int a = 0; a < n; ++a)
-    for (int z = a + 1; z < n; ++z) {
-      const double d = distance(a, z);
-      if (!Known(d)) continue;
-      rowSum_[static_cast<std::size_t>(a)] += d;
-      rowSum_[static_cast<std::size_t>(z)] += d;
-      ++knownCount_[static_cast<std::size_t>(a)];
-      ++knownCount_[static_cast<std::size_t>(z)];
-    }
   for (int a = 0; a < n; ++a) missingPairs_ += n - 1 - knownCount_[static_cast<std::size_t>(a)];
   missingPairs_ /= 2;
   return true;
@@ -147,7 +145,7 @@ void NeighborJoining::NoteSparseTaxa() {
 }
 
 bool NeighborJoining::Run() {
-  if (!loaded_) return false;
+  if (report_.failure != Failure::kNone) return false;  // refused on loading
   if (taxa_ < 2) {
     report_.failure = Failure::kTooFewTaxa;
     Tell("a tree needs at least two taxa; the matrix has " + std::to_string(taxa_) + "\n");
@@ -279,8 +277,7 @@ void NeighborJoining::Repack() {
 void NeighborJoining::EnterExactMode() {
   Repack();
   exact_ = true;
-  commonCount_.assign(stride_ * stride_, 0);
-  commonSum_.assign(stride_ * stride_, 0.0);
+  commonTable_.assign(stride_ * stride_, {});
   for (int a : active_)
     for (int b : active_)
       if (a < b) CountCommonPartners(a, b);
@@ -301,11 +298,24 @@ NeighborJoining::CommonPartners NeighborJoining::CommonPartnersOf(int a, int b) 
   return common;
 }
 
+// The partners known to both x and y, and the sum of their differences
+// x's value less y's, in a triangle of distances or of variances.
+NeighborJoining::CommonPartners NeighborJoining::CommonDifference(const TriangularMatrix& values, int x,
+                                                                   int y) const {
+  CommonPartners common;
+  for (int z : active_) {
+    if (z == x || z == y) continue;
+    const double fromX = values(x, z), fromY = values(y, z);
+    if (Known(fromX) && Known(fromY)) {
+      ++common.count;
+      common.sum += fromX - fromY;
+    }
+  }
+  return common;
+}
+
 void NeighborJoining::CountCommonPartners(int a, int b) {
-  const CommonPartners common = CommonPartnersOf(a, b);
-  const std::size_t cell = Cell(std::min(a, b), std::max(a, b));
-  commonCount_[cell] = common.count;
-  commonSum_[cell] = common.sum;
+  commonTable_[Cell(std::min(a, b), std::max(a, b))] = CommonPartnersOf(a, b);
 }
 
 namespace {

@@ -192,8 +192,8 @@ std::vector<Candidate> NeighborJoining::ExactShortlist(std::size_t size) {
     for (std::size_t j = i + 1; j < active_.size(); ++j) {
       const int b = active_[j];
       if (!Known(distance(a, b))) continue;
-      const std::size_t cell = Cell(a, b);
-      best.Offer(CommonPartnerCandidate(a, b, commonCount_[cell], commonSum_[cell]));
+      const CommonPartners& common = commonTable_[Cell(a, b)];
+      best.Offer(CommonPartnerCandidate(a, b, common.count, common.sum));
     }
   }
   return best.Sorted();

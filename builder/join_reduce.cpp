@@ -25,17 +25,8 @@ void NeighborJoining::BranchLengths(int x, int y, double& lengthX, double& lengt
   } else if (knownCount_[sx] == r - 1 && knownCount_[sy] == r - 1) {
     lengthX = 0.5 * dxy + (rowSum_[sx] - rowSum_[sy]) / (2.0 * (r - 2));
   } else {
-    int common = 0;
-    double difference = 0;
-    for (int z : active_) {
-      if (z == x || z == y) continue;
-      const double dx = distance(x, z), dy = distance(y, z);
-      if (Known(dx) && Known(dy)) {
-        ++common;
-        difference += dx - dy;
-      }
-    }
-    lengthX = common > 0 ? 0.5 * (dxy + difference / common) : 0.5 * dxy;
+    const CommonPartners common = CommonDifference(distances_, x, y);
+    lengthX = common.count > 0 ? 0.5 * (dxy + common.sum / common.count) : 0.5 * dxy;
   }
   lengthY = dxy - lengthX;
 }
@@ -70,18 +61,10 @@ double NeighborJoining::WeightedBranchLength(int x, int y) {
 double NeighborJoining::BioNJWeight(int x, int y) {
   const double vxy = variance(x, y);
   if (!(vxy > 0)) return 0.5;
-  int common = 0;
-  double difference = 0;
-  for (int z : active_) {
-    if (z == x || z == y) continue;
-    const double vx = variance(x, z), vy = variance(y, z);
-    if (Known(vx) && Known(vy)) {
-      ++common;
-      difference += vy - vx;
-    }
-  }
-  if (common == 0) return 0.5;
-  return std::clamp(0.5 + difference / (2.0 * common * vxy), 0.0, 1.0);
+  // Σ (V(y, z) - V(x, z)) is minus the difference x's less y's, exactly.
+  const CommonPartners common = CommonDifference(variances_, x, y);
+  if (common.count == 0) return 0.5;
+  return std::clamp(0.5 + -common.sum / (2.0 * common.count * vxy), 0.0, 1.0);
 }
 
 void NeighborJoining::JoinPair(const Candidate& pair) {
@@ -163,43 +146,37 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
       if (z != x) CountCommonPartners(x, z);
 }
 
-// The common partners of every other pair lose x and y and may gain the
-// new node.
+// A pair's common partners lose x and y, and gain the new node when both
+// know it; `toNew` holds the new node's distances by slot.
+void NeighborJoining::ShiftCommonPartners(CommonPartners& common, int a, int b, int x, int y,
+                                          const std::vector<double>& toNew) {
+  const double ax = distance(a, x), ay = distance(a, y), an = toNew[static_cast<std::size_t>(a)];
+  const double bx = distance(b, x), by = distance(b, y), bn = toNew[static_cast<std::size_t>(b)];
+  if (Known(ax) && Known(bx)) --common.count, common.sum -= ax + bx;
+  if (Known(ay) && Known(by)) --common.count, common.sum -= ay + by;
+  if (Known(an) && Known(bn)) ++common.count, common.sum += an + bn;
+}
+
+// For every other pair of the table.
 void NeighborJoining::UpdateCommonTables(int x, int y, const std::vector<double>& toNew) {
   std::vector<int> others;
   for (int z : active_)
     if (z != x && z != y) others.push_back(z);
-  for (std::size_t i = 0; i < others.size(); ++i) {
-    const int a = others[i];
-    const double ax = distance(a, x), ay = distance(a, y), an = toNew[static_cast<std::size_t>(a)];
+  for (std::size_t i = 0; i < others.size(); ++i)
     for (std::size_t j = i + 1; j < others.size(); ++j) {
-      const int b = others[j];
-      const double bx = distance(b, x), by = distance(b, y), bn = toNew[static_cast<std::size_t>(b)];
-      const std::size_t cell = Cell(std::min(a, b), std::max(a, b));
-      int& count = commonCount_[cell];
-      double& sum = commonSum_[cell];
-      if (Known(ax) && Known(bx)) --count, sum -= ax + bx;
-      if (Known(ay) && Known(by)) --count, sum -= ay + by;
-      if (Known(an) && Known(bn)) ++count, sum += an + bn;
+      const int a = others[i], b = others[j];
+      ShiftCommonPartners(commonTable_[Cell(std::min(a, b), std::max(a, b))], a, b, x, y, toNew);
     }
-  }
 }
 
-// The same for the pairs of the cache; pairs with x or y go.
+// For the pairs of the cache; pairs with x or y go.
 void NeighborJoining::UpdateCommonCache(int x, int y, const std::vector<double>& toNew) {
   const int idX = IdOf(x), idY = IdOf(y);
   std::erase_if(commonCache_, [&](const CachedPair& pair) {
     return pair.low == idX || pair.low == idY || pair.high == idX || pair.high == idY;
   });
-  for (CachedPair& pair : commonCache_) {
-    const int a = SlotOf(pair.low), b = SlotOf(pair.high);
-    const double ax = distance(a, x), ay = distance(a, y), an = toNew[static_cast<std::size_t>(a)];
-    const double bx = distance(b, x), by = distance(b, y), bn = toNew[static_cast<std::size_t>(b)];
-    CommonPartners& common = pair.common;
-    if (Known(ax) && Known(bx)) --common.count, common.sum -= ax + bx;
-    if (Known(ay) && Known(by)) --common.count, common.sum -= ay + by;
-    if (Known(an) && Known(bn)) ++common.count, common.sum += an + bn;
-  }
+  for (CachedPair& pair : commonCache_)
+    ShiftCommonPartners(pair.common, SlotOf(pair.low), SlotOf(pair.high), x, y, toNew);
 }
 
 }  // namespace tritree

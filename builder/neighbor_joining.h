@@ -23,8 +23,8 @@ namespace tritree {
 //   R_a                         rowSum[a]: the known distances of a, summed
 //   K(a), |K(a)|                the known partners of a, knownCount[a]
 //   Q (complete), Q* (not)      the pair criterion, smaller is better
-//   m(x, y), S(x, y)            commonCount, commonSum: the partners known
-//                               to both and the sum of their distances to both
+//   m(x, y), S(x, y)            CommonPartners::count, ::sum: the partners
+//                               known to both and their distances to both, summed
 //   N*, M, C                    QuartetScore: the share of fully known
 //                               quartets that put the pair together, their
 //                               number, the number that do
@@ -94,7 +94,9 @@ class NeighborJoining {
     double sum = 0;
   };
   CommonPartners CommonPartnersOf(int a, int b) const;
+  CommonPartners CommonDifference(const TriangularMatrix& values, int x, int y) const;
   void CountCommonPartners(int a, int b);
+  void ShiftCommonPartners(CommonPartners& common, int a, int b, int x, int y, const std::vector<double>& toNew);
 
   // The choice of a pair.
   Candidate ChooseJoin();
@@ -152,10 +154,9 @@ class NeighborJoining {
   std::vector<SortedRow> sortedRows_;
 
   // Below a few hundred active nodes the incomplete criterion is kept
-  // exactly, with these tables by slot (square).
+  // exactly, with this table by pair of slots (square).
   bool exact_ = false;
-  std::vector<int> commonCount_;
-  std::vector<double> commonSum_;
+  std::vector<CommonPartners> commonTable_;
 
   // Above the exact limit: the common partners of the pairs of the last
   // rough list, kept up to date from join to join, since most pairs stay
@@ -168,7 +169,6 @@ class NeighborJoining {
 
   std::vector<Join> joins_;
   std::vector<std::pair<int, double>> centre_;  // ids and lengths at the root
-  bool loaded_ = false;
   bool warnedNoCommonPartner_ = false;
   std::uint64_t sampleState_ = 0x9e3779b97f4a7c15ULL;
 };
