@@ -135,6 +135,21 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, FastVersusReference, testing::ValuesIn(bench
                            return std::string(bench::KindName(info.param));
                          });
 
+// The plain search and the pruned one both pick `expected`.
+void ExpectStartingTripleBothWays(const std::vector<std::vector<double>>& square,
+                                  const std::vector<int>& expected) {
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "pruned" : "plain");
+    TriangleBuild build(AsRead(square));
+    ASSERT_TRUE(build.Load());
+    build.OrderTaxa();
+    int t1 = 0, t2 = 0, t3 = 0;
+    EXPECT_TRUE(fast ? build.SelectStartingTriple(t1, t2, t3)
+                     : reference::SelectStartingTriple(build, t1, t2, t3));
+    EXPECT_EQ(std::vector<int>({t1, t2, t3}), expected);
+  }
+}
+
 // The floor of the pair (T1, T3) is exactly the perimeter of (T1, T3, T4),
 // which beats the first triple by 5 units of 2^-22, just over the tolerance:
 // the pruning must still visit it.
@@ -142,15 +157,7 @@ TEST(StartingTriple, VisitsATripleWhoseFloorIsItsPerimeter) {
   constexpr double kShorter = 1 - 5 * 0x1p-22;
   const std::vector<std::vector<double>> square = {
       {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, kShorter}, {1, 1, kShorter, 0}};
-  for (const bool fast : {false, true}) {
-    TriangleBuild build(AsRead(square));
-    ASSERT_TRUE(build.Load());
-    build.OrderTaxa();
-    int t1 = 0, t2 = 0, t3 = 0;
-    EXPECT_TRUE(fast ? build.SelectStartingTriple(t1, t2, t3)
-                     : reference::SelectStartingTriple(build, t1, t2, t3));
-    EXPECT_EQ(std::vector<int>({t1, t2, t3}), std::vector<int>({1, 3, 4}));
-  }
+  ExpectStartingTripleBothWays(square, {1, 3, 4});
 }
 
 // Taxa 4 to 6 are duplicates, a group of their own; taxon 3 is in the group
@@ -160,15 +167,7 @@ TEST(StartingTriple, OffersTheMembersOfSeveralGroupsInPositionOrder) {
   const std::vector<std::vector<double>> square = {
       {0, 1, 1, 1, 1, 1}, {1, 0, 1, 1, 1, 1}, {1, 1, 0, 1, 1, 1},
       {1, 1, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0}};
-  for (const bool fast : {false, true}) {
-    TriangleBuild build(AsRead(square));
-    ASSERT_TRUE(build.Load());
-    build.OrderTaxa();
-    int t1 = 0, t2 = 0, t3 = 0;
-    EXPECT_TRUE(fast ? build.SelectStartingTriple(t1, t2, t3)
-                     : reference::SelectStartingTriple(build, t1, t2, t3));
-    EXPECT_EQ(std::vector<int>({t1, t2, t3}), std::vector<int>({1, 2, 3}));
-  }
+  ExpectStartingTripleBothWays(square, {1, 2, 3});
 }
 
 }  // namespace
