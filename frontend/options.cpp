@@ -52,7 +52,7 @@ constexpr const char* kShared =
     "                          or strict (names in exactly 10 columns)\n"
     "      --datasets=N|all    read N matrices one after another (or all of them)\n"
     "                          and write one %s for each, in input order\n"
-    "      --threads=N         build datasets on N threads (default: one per core)\n"
+    "      --threads=N         read and build on N threads (default: one per core)\n"
     "  -q, --quiet             never show the progress line\n"
     "      --progress          show the progress line on standard error even when\n"
     "                          it is not a terminal\n"

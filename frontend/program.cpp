@@ -150,6 +150,7 @@ class Run {
   // stopped the run.
   bool ReadAndBuild(const Input& input, std::FILE* out) {
     ReadOptions readOptions{options_.layout, {}};
+    readOptions.threads = options_.threads;
     if (progress_.enabled())
       readOptions.progress = [this, &input](std::uint64_t bytes) { ShowReading(bytes, input.size); };
     // Made at the first read: it reads ahead to tell compressed input.

@@ -310,6 +310,15 @@ class PeekedSource final : public ByteSource {
 
 }  // namespace
 
+Compression CompressionOf(std::string_view start) {
+  if (start.starts_with(kGzipMagic)) return Compression::kGzip;
+  if (start.starts_with(kZstdMagic)) return Compression::kZstd;
+  if (start.size() >= kPeekBytes && start.starts_with(kBzip2Magic) && start[kPeekBytes - 1] >= '1' &&
+      start[kPeekBytes - 1] <= '9')
+    return Compression::kBzip2;
+  return Compression::kNone;
+}
+
 std::unique_ptr<ByteSource> Decompressing(std::unique_ptr<ByteSource> raw) {
   std::array<char, kPeekBytes> start{};
   std::size_t size = 0;
@@ -320,13 +329,16 @@ std::unique_ptr<ByteSource> Decompressing(std::unique_ptr<ByteSource> raw) {
     ended = got == 0;
   }
   const std::string_view peeked(start.data(), size);
-  if (peeked.starts_with(kGzipMagic))
-    return std::make_unique<GzipSource>(CompressedInput(std::move(raw), peeked, ended));
-  if (peeked.starts_with(kZstdMagic))
-    return std::make_unique<ZstdSource>(CompressedInput(std::move(raw), peeked, ended));
-  if (peeked.starts_with(kBzip2Magic) && peeked.size() == kPeekBytes && peeked.back() >= '1' &&
-      peeked.back() <= '9')
-    return std::make_unique<Bzip2Source>(CompressedInput(std::move(raw), peeked, ended));
+  switch (CompressionOf(peeked)) {
+    case Compression::kGzip:
+      return std::make_unique<GzipSource>(CompressedInput(std::move(raw), peeked, ended));
+    case Compression::kZstd:
+      return std::make_unique<ZstdSource>(CompressedInput(std::move(raw), peeked, ended));
+    case Compression::kBzip2:
+      return std::make_unique<Bzip2Source>(CompressedInput(std::move(raw), peeked, ended));
+    case Compression::kNone:
+      break;
+  }
   return std::make_unique<PeekedSource>(std::move(raw), peeked, ended);
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "byte_source.h"
 
 namespace tritree {
+
+enum class Compression { kNone, kGzip, kZstd, kBzip2 };
+
+// The compression that the first bytes of a text announce.
+Compression CompressionOf(std::string_view start);
 
 // The bytes of `raw` as text: gzip, zstd and bzip2 data, told by their first
 // bytes, come out decompressed, with every member, frame or stream that

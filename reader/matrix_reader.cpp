@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "decompress.h"
+#include "parallel_square.h"
 #include "read_internal.h"
+#include "text_source.h"
 #include "token_reader.h"
 #include "tritree/read.h"
 
@@ -38,6 +40,9 @@ constexpr std::size_t kStrictNameWidth = 10;
 // The start of the text, kept for a second reading in other layouts when
 // the first one fails.
 constexpr std::size_t kRecordedBytes = std::size_t{1} << 20;
+
+// Enough of the start of a text to tell whether it is compressed.
+constexpr std::size_t kCompressionMagicBytes = 4;
 
 // The input ran out, as opposed to holding something that is not a matrix:
 // when only the start of a text is read again in another layout, running
@@ -387,19 +392,61 @@ struct MatrixReader::State {
         tokenReader(*source),
         tokens(tokenReader) {}
 
+  // A text in memory, which the parallel reader may take in place; `file`
+  // is the mapping that holds it, if any.
+  State(std::unique_ptr<TextSource> raw, ReadOptions readOptions, std::optional<MappedFile> file)
+      : mapping(std::move(file)),
+        options(std::move(readOptions)),
+        text(raw.get()),
+        source(std::make_unique<RecordingSource>(Decompressing(std::move(raw)))),
+        tokenReader(*source),
+        tokens(tokenReader) {}
+
+  // The records of a matrix of n taxa, read on several threads where the
+  // input allows it; nothing when the one-thread reader is to read them.
+  std::optional<DistanceMatrix> ReadInParallel(int n) {
+    if (text == nullptr || options.threads < 2 || options.layout != Layout::kSquare || !tokens.NothingAhead() ||
+        CompressionOf(text->text().substr(0, kCompressionMagicBytes)) != Compression::kNone)
+      return std::nullopt;
+    const std::uint64_t start = tokenReader.Position();
+    std::optional<ParallelRead> read =
+        ReadSquareRecordsInParallel(text->text().substr(start), n, options.threads, options.chunkBytes);
+    if (!read) return std::nullopt;
+    text->MoveTo(start + read->length);
+    tokenReader.Resume(start + read->length);
+    return std::move(read->matrix);
+  }
+
+  std::optional<MappedFile> mapping;  // outlives the sources that read it
   ReadOptions options;
+  TextSource* text = nullptr;  // the raw source, when the input is in memory
   std::unique_ptr<RecordingSource> source;
   TokenReader tokenReader;
   Tokens tokens;
   int matricesRead = 0;
 };
 
+MatrixReader::MatrixReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
 MatrixReader::MatrixReader(std::unique_ptr<ByteSource> source, ReadOptions options)
     : state_(std::make_unique<State>(std::move(source), std::move(options))) {}
-MatrixReader::MatrixReader(std::FILE* stream, ReadOptions options)
-    : MatrixReader(std::make_unique<FileSource>(stream), std::move(options)) {}
+// A regular file is mapped for the parallel reader, which needs the text in
+// memory.
+MatrixReader::MatrixReader(std::FILE* stream, ReadOptions options) {
+  if (options.threads > 1) {
+    if (std::optional<MappedFile> file = MappedFile::Of(stream)) {
+      auto text = std::make_unique<TextSource>(file->text(), options.progress);
+      state_ = std::make_unique<State>(std::move(text), std::move(options), std::move(file));
+      return;
+    }
+  }
+  state_ = std::make_unique<State>(std::make_unique<FileSource>(stream), std::move(options));
+}
 MatrixReader::MatrixReader(std::istream& stream, ReadOptions options)
     : MatrixReader(std::make_unique<StreamSource>(stream), std::move(options)) {}
+MatrixReader MatrixReader::OfText(std::string_view text, ReadOptions options) {
+  auto source = std::make_unique<TextSource>(text, options.progress);
+  return MatrixReader(std::make_unique<State>(std::move(source), std::move(options), std::nullopt));
+}
 MatrixReader::MatrixReader(MatrixReader&&) noexcept = default;
 MatrixReader& MatrixReader::operator=(MatrixReader&&) noexcept = default;
 MatrixReader::~MatrixReader() = default;
@@ -410,6 +457,7 @@ std::optional<DistanceMatrix> MatrixReader::Next() {
   try {
     const std::optional<int> count = ReadCount(state.tokens, first);
     if (!count) return std::nullopt;
+    if (std::optional<DistanceMatrix> matrix = state.ReadInParallel(*count)) return matrix;
     return RecordReader(state.tokens, state.options.layout, *count).Read();
   } catch (InputEnds&) {
     throw;

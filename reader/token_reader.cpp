@@ -30,6 +30,7 @@ bool TokenReader::Refill(std::size_t keepFrom) {
     return false;
   }
   end_ += got;
+  taken_ += got;
   return true;
 }
 

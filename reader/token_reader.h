@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,17 @@ class TokenReader {
     return true;
   }
 
+  // Where the first byte not yet taken lies in the source.
+  std::uint64_t Position() const { return taken_ - (end_ - begin_); }
+
+  // Forgets the bytes read ahead, once the source has been moved on to
+  // `position` by other means.
+  void Resume(std::uint64_t position) {
+    begin_ = end_ = 0;
+    atEnd_ = false;
+    taken_ = position;
+  }
+
  private:
   // TryNext keeps at least this much ahead in the buffer, so that a short
   // token is rarely cut by the end of what was read.
@@ -74,6 +86,7 @@ class TokenReader {
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // end of the bytes read
   bool atEnd_ = false;
+  std::uint64_t taken_ = 0;  // bytes read from the source so far
 };
 
 }  // namespace tritree

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,11 @@ struct ReadOptions {
   // Called from time to time with the number of bytes taken from the input
   // so far, as stored (compressed or not).
   std::function<void(std::uint64_t)> progress;
+  // Threads that read a square matrix from a regular file or a text in
+  // memory, uncompressed; the result and any error are those of one thread.
+  unsigned threads = 1;
+  // The size of the pieces that those threads take in turn.
+  std::size_t chunkBytes = std::size_t{1} << 20;
 };
 
 // Text that is not a distance matrix. what() is one line that says what is
@@ -78,6 +84,8 @@ class MatrixReader {
   explicit MatrixReader(std::FILE* stream, ReadOptions options = {});
   explicit MatrixReader(std::istream& stream, ReadOptions options = {});
   explicit MatrixReader(std::unique_ptr<ByteSource> source, ReadOptions options = {});
+  // Reads `text`, which must outlive the reader, where it lies.
+  static MatrixReader OfText(std::string_view text, ReadOptions options = {});
   MatrixReader(MatrixReader&&) noexcept;
   MatrixReader& operator=(MatrixReader&&) noexcept;
   ~MatrixReader();
@@ -88,6 +96,7 @@ class MatrixReader {
 
  private:
   struct State;
+  explicit MatrixReader(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 

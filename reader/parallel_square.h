@@ -1,0 +1,28 @@
+#pragma once
+
+// The records of a square matrix read on several threads from text held in
+// memory. Only text that reads without any problem is read here: anything
+// that the one-thread reader would refuse makes it give up, for that reader
+// to read the same text again and say what is wrong, in the same words.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "tritree/distance_matrix.h"
+
+namespace tritree {
+
+struct ParallelRead {
+  DistanceMatrix matrix;
+  std::size_t length;  // of the text that the records took, up to the end of the last distance
+};
+
+// The n records at the start of `text`, which begins at white space (or is
+// empty), cut into pieces of about `chunkBytes` at white space. Nothing
+// when the text is too short, a name holds a control character, or a
+// distance is not a number or is infinite off the diagonal.
+std::optional<ParallelRead> ReadSquareRecordsInParallel(std::string_view text, int n, unsigned threads,
+                                                        std::size_t chunkBytes);
+
+}  // namespace tritree
