@@ -2,13 +2,15 @@
 // reader (with its averaging; in any layout, and up to three datasets, as
 // the input's first byte chooses) through the builder (by any method, also
 // chosen by the first byte) to the Newick writer,
-// and the completion of the matrix from the same tree. Beyond what the
+// and the completion of the matrix from the same tree; and the reader on
+// several threads against the reader on one. Beyond what the
 // sanitizers catch, it aborts when a run breaks the programs' promises:
 // refused input gets one printable line; a built tree is one well-formed
 // Newick line over the input's names; the completion succeeds exactly when
 // the tree does, keeps every known distance and fills a missing one only
 // with a finite path length.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -173,6 +175,42 @@ void CheckBuilds(const tritree::DistanceMatrix& matrix, const tritree::BuildOpti
     Broken("the completion keeps known distances and fills missing ones", fault);
 }
 
+// Everything a reader hands back for up to `datasets` matrices, as text.
+std::string ReadOutcome(tritree::MatrixReader& reader, int datasets) {
+  std::string text;
+  try {
+    for (int k = 0; k < datasets; ++k) {
+      const std::optional<tritree::DistanceMatrix> matrix = reader.Next();
+      if (!matrix) return text + "end";
+      for (const std::string& name : matrix->names()) text += name + ' ';
+      for (int i = 0; i < matrix->size(); ++i)
+        for (int j = i + 1; j < matrix->size(); ++j)
+          text += std::to_string(std::bit_cast<std::uint64_t>((*matrix)(i, j))) + ' ';
+      text += matrix->averaged() ? "averaged\n" : "\n";
+    }
+  } catch (const tritree::InputError& error) {
+    text += std::string("error: ") + error.what() + ' ' + std::to_string(error.record()) + ' ' + error.name() + ' ' +
+            std::to_string(error.distance()) + ' ' +
+            std::to_string(error.likelyLayout() ? static_cast<int>(*error.likelyLayout()) : -1);
+  }
+  return text;
+}
+
+// The text read on several threads, in pieces of a few bytes so that
+// records straddle them, gives what one thread gives.
+void CheckParallelReading(std::string_view text, const tritree::ReadOptions& options, int datasets) {
+  std::FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  if (input == nullptr) return;
+  tritree::MatrixReader alone(input, options);
+  const std::string expected = ReadOutcome(alone, datasets);
+  std::fclose(input);
+  tritree::ReadOptions parallel = options;
+  parallel.threads = 3;
+  parallel.chunkBytes = 1 + text.size() % 13;
+  tritree::MatrixReader together = tritree::MatrixReader::OfText(text, parallel);
+  if (ReadOutcome(together, datasets) != expected) Broken("several threads read as one does", expected);
+}
+
 // The first byte chooses the layout (its two lowest bits), whether several
 // datasets are read (the next bit) and the method (the bits above); the
 // rest is the text.
@@ -187,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   buildOptions.method = methods[(data[0] >> 3) % methods.size()];
   std::FILE* input = fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb");
   if (input == nullptr) return 0;  // fmemopen refuses an empty buffer
+  CheckParallelReading({reinterpret_cast<const char*>(data + 1), size - 1}, options, datasets);
   try {
     tritree::MatrixReader reader(input, options);
     for (int k = 0; k < datasets; ++k) {
