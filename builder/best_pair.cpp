@@ -202,7 +202,7 @@ int TriangleBuild::OfferFirstPartners(Smallest& s, int a, double dax, int rank) 
     const int b = taxonAtRank[++r];
     const double dbx = bounds_.DistanceToX(b);
     if (!KnownToPlace(dbx)) continue;
-    s.Offer(dax + dbx - distance(a, b), a, b);
+    s.Offer(dax + dbx - cell(a, b), a, b);
     ++offered;
   }
   return r;
@@ -219,7 +219,7 @@ Smallest TriangleBuild::BestPlacedPair(int x) {
       for (const auto& [r, floor] : bounds_.Partners(a, offeredUpTo, s.value)) {
         if (!bounds_.MayBeat(s.value, floor)) continue;
         const int b = taxonAtRank[r];
-        s.Offer(dax + bounds_.DistanceToX(b) - distance(a, b), a, b);
+        s.Offer(dax + bounds_.DistanceToX(b) - cell(a, b), a, b);
       }
     }
   });

@@ -15,7 +15,7 @@ namespace {
 
 // Distances are read at single precision, so a float keeps a given one at
 // half the memory; only averaging can add bits, which the output drops.
-std::vector<float> GivenDistances(const TriangularMatrix& matrix) {
+std::vector<float> GivenDistances(const DistanceMatrix& matrix) {
   const int n = matrix.size();
   std::vector<float> given;
   given.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(n > 0 ? n - 1 : 0) / 2);
@@ -74,6 +74,7 @@ void TriangleBuild::Fail(Failure failure, Message::Stream stream, std::string te
 bool TriangleBuild::Run() {
   if (!Load()) return false;
   OrderTaxa();
+  if (SecondPhaseFollows()) Widen();
   int first, second, third;
   if (!SelectStartingTriple(first, second, third)) return false;
   BuildStar(first, second, third);
@@ -127,7 +128,7 @@ TreeResult BuildTriangleTree(DistanceMatrix matrix, const BuildOptions& options)
 }
 
 CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options) {
-  std::vector<float> given = GivenDistances(matrix.distances());
+  std::vector<float> given = GivenDistances(matrix);
   std::vector<std::string> names = matrix.names();
   if (options.method != Method::kTriangle) {
     TreeResult built = JoinNeighbors(std::move(matrix), options);
@@ -146,7 +147,7 @@ CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& optio
   if (!built) return result;
   std::vector<bool> placed(names.size(), false);
   for (int t = 1; t <= build.taxonCount; ++t) placed[static_cast<std::size_t>(t - 1)] = build.IsPlaced(t);
-  result.matrix.emplace(std::move(names), std::move(given), std::move(build.distances()), std::move(placed));
+  result.matrix.emplace(std::move(names), std::move(given), build.TakeDistances(), std::move(placed));
   return result;
 }
 

@@ -44,10 +44,10 @@ void TriangleBuild::MarkPath(int p, int q) {
   for (int v = nodes[q].parent; v > 0; v = nodes[v].parent) pathMark[v] += 1;
 }
 
-bool TriangleBuild::InsertLeaf(int x, int b, int c) {
+bool TriangleBuild::InsertLeaf(int x, int b, int c, double dbc) {
   const int w = --lastInnerNode;
   nodes[x].parent = w;
-  const double dxb = distance(x, b), dxc = distance(x, c), dbc = distance(b, c);
+  const double dxb = distance(x, b), dxc = distance(x, c);
   const double leaf = (dxb + dxc - dbc) / 2;
   nodes[x].length = leaf < 0 ? 0.0 : leaf;
   double db = (dxb + dbc - dxc) / 2;
@@ -106,6 +106,7 @@ void TriangleBuild::ForgetAncestors() {
 // Sums each path edge by edge from x outward: up from x to every ancestor,
 // then, along the preorder, down from each node's parent.
 void TriangleBuild::StorePathLengthsFrom(int x) {
+  Widen();
   MeasureUpFrom(x);
   const std::span<const int> inPreorder = preorder.nodes();
   const std::span<const int> parents = preorder.parents();
@@ -123,11 +124,12 @@ void TriangleBuild::StorePathLengthsFrom(int x) {
   ForEachPlaced(x, [this, fromNewLeaf](int t, double& cell) { cell = fromNewLeaf[preorder.position(t)]; });
 }
 
-void TriangleBuild::StorePathLengthsToPair(int x, int a, int b) {
+std::pair<double, double> TriangleBuild::PathLengthsToPair(int x, int a, int b) {
   MeasureUpFrom(x);
-  distance(a, x) = PathFromNewLeaf(a);
-  distance(b, x) = PathFromNewLeaf(b);
+  const double toA = PathFromNewLeaf(a);
+  const double toB = PathFromNewLeaf(b);
   ForgetAncestors();
+  return {toA, toB};
 }
 
 }  // namespace tritree

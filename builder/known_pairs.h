@@ -18,7 +18,8 @@ namespace tritree {
 class KnownPairs {
  public:
   // Reads the loaded triangle, where a missing distance is negative.
-  void Build(const TriangularMatrix& distances) {
+  template <class Cell>
+  void Build(const BasicTriangularMatrix<Cell>& distances) {
     const int taxa = distances.size();
     words_ = (static_cast<std::size_t>(taxa) + 63) / 64;
     bits_.assign(words_ * static_cast<std::size_t>(taxa), 0);
@@ -29,7 +30,7 @@ class KnownPairs {
       for (int j = first + 1; j <= taxa; ++j) {
         std::uint64_t column = 0;
         for (int i = first; i <= last && i < j; ++i) {
-          if (distances(i - 1, j - 1) < 0.0) continue;
+          if (distances(i - 1, j - 1) < 0) continue;
           column |= std::uint64_t{1} << (i - first);
           Set(i, j);
         }

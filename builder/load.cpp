@@ -10,11 +10,19 @@ namespace tritree {
 TriangleBuild::TriangleBuild(DistanceMatrix matrix, BuildOptions options)
     : taxonCount(matrix.size()),
       rootNode(2 * matrix.size() - 2),
-      distances_(std::move(matrix.distances())),
+      singles_(std::move(matrix.singles())),
+      wide_(std::move(matrix.doubles())),
+      singlePrecision_(matrix.singlePrecision()),
       options_(std::move(options)) {
   names.reserve(static_cast<std::size_t>(taxonCount) + 1);
   names.emplace_back();
   for (const std::string& name : matrix.names()) names.push_back(name);
+}
+
+void TriangleBuild::Widen() {
+  if (!singlePrecision_) return;
+  wide_ = std::move(singles_).ConvertedAndReleased<double>();
+  singlePrecision_ = false;
 }
 
 bool TriangleBuild::Load() {
@@ -26,9 +34,14 @@ bool TriangleBuild::Load() {
   pathMark.assign(nodes.size(), 0);
   largestDistance = -1.0;
   for (int t = 1; t <= taxonCount; ++t) order[t].taxon = t;
+  return singlePrecision_ ? LoadDistances(singles_) : LoadDistances(wide_);
+}
+
+template <class Cell>
+bool TriangleBuild::LoadDistances(BasicTriangularMatrix<Cell>& distances) {
   for (int i = 1; i < taxonCount; ++i) {
     for (int j = i + 1; j <= taxonCount; ++j) {
-      double& cell = distance(i, j);
+      Cell& cell = distances(i - 1, j - 1);
       // The matrix arrives symmetric; only a distance that is not a number
       // can still differ from its twin.
       if (std::isnan(cell)) {
@@ -37,7 +50,7 @@ bool TriangleBuild::Load() {
         return false;
       }
       if (cell < 0) {
-        cell = -1.0;
+        cell = -1;
         ++order[i].missing;
         ++order[j].missing;
       }

@@ -99,7 +99,11 @@ void TriangleBuild::OrderTaxa() {
     ytCount = taxonCount - 1;
     return;
   }
-  knownPairs_.Build(distances_);
+  if (singlePrecision_) {
+    knownPairs_.Build(singles_);
+  } else {
+    knownPairs_.Build(wide_);
+  }
   MarkExcludedTaxa();
   GroupAdmittedFirst();
   ytCount = CountAdmitted();

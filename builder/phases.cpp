@@ -25,9 +25,9 @@ void TriangleBuild::RescoreAgainstNewPairs(const std::vector<int>& unplaced, int
     }
     const int y = unplaced[k];
     BestPair& best = bestPairOf[y];
-    const double c1 = distance(y, a) + distance(y, x) - distance(a, x);
+    const double c1 = distance(y, a) + distance(y, x) - pairs[pairWithA].distance;
     if (best.criterion - c1 > kTolerance) best = {pairWithA, c1};
-    const double c2 = distance(y, b) + distance(y, x) - distance(b, x);
+    const double c2 = distance(y, b) + distance(y, x) - pairs[pairWithB].distance;
     if (best.criterion - c2 > kTolerance) best = {pairWithB, c2};
   }
 }
@@ -59,7 +59,7 @@ int TriangleBuild::NextYtTaxon() const {
       .first;
 }
 
-void TriangleBuild::AppendPair(int a, int b) { pairs.push_back({a, b}); }
+void TriangleBuild::AppendPair(int a, int b, double distance) { pairs.push_back({a, b, distance}); }
 
 void TriangleBuild::AppendPlaced(int x) {
   ++placedCount;
@@ -76,14 +76,16 @@ bool TriangleBuild::PlaceYtTaxa() {
   std::vector<int> unplaced = UnplacedYtTaxa();
   while (placedCount < ytCount) {
     const int x = NextYtTaxon();
-    const auto [a, b] = pairs[static_cast<std::size_t>(bestPairOf[x].pair)];
-    AppendPair(x, a);
-    AppendPair(x, b);
-    if (!InsertLeaf(x, a, b)) return false;
+    const auto [a, b, dab] = pairs[static_cast<std::size_t>(bestPairOf[x].pair)];
+    if (!InsertLeaf(x, a, b, dab)) return false;
     if (allPairsRead) {
       StorePathLengthsFrom(x);
+      AppendPair(x, a, cell(x, a));
+      AppendPair(x, b, cell(x, b));
     } else {
-      StorePathLengthsToPair(x, a, b);
+      const auto [toA, toB] = PathLengthsToPair(x, a, b);
+      AppendPair(x, a, toA);
+      AppendPair(x, b, toB);
     }
     AppendPlaced(x);
     unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));

@@ -129,7 +129,7 @@ bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
 
 void TriangleBuild::BuildStar(int t1, int t2, int t3) {
   const int star[] = {t1, t2, t3};
-  pairs = {{t1, t2}, {t1, t3}, {t2, t3}};
+  pairs = {{t1, t2, distance(t1, t2)}, {t1, t3, distance(t1, t3)}, {t2, t3, distance(t2, t3)}};
   placedCount = 0;
   placedInTaxonOrder.clear();
   rankOf.assign(static_cast<std::size_t>(taxonCount) + 1, 0);
@@ -148,8 +148,8 @@ void TriangleBuild::ScoreStarPairs() {
     if (IsPlaced(x)) continue;
     const Smallest best = SmallestCriterion(largestDistance, [this, x](Smallest& s) {
       for (std::size_t k = 0; k < pairs.size(); ++k) {
-        const auto [a, b] = pairs[k];
-        s.Offer(distance(x, a) + distance(x, b) - distance(a, b), static_cast<int>(k));
+        const auto [a, b, dab] = pairs[k];
+        s.Offer(distance(x, a) + distance(x, b) - dab, static_cast<int>(k));
       }
     });
     bestPairOf[x] = {best.first, best.value};

@@ -18,13 +18,22 @@
 //   one in lastInnerNode.
 // - The pair list (`pairs`) holds the pairs of placed taxa that Yt taxa are
 //   scored against: the star's three, then the two that each inserted Yt
-//   taxon forms with the pair it went on. A Yt taxon's best pair and its
-//   insertion criterion d(x, a) + d(x, b) - d(a, b) are in `bestPairOf`.
+//   taxon forms with the pair it went on, each with the distance of its two
+//   taxa (their path length once both are placed). A Yt taxon's best pair
+//   and its insertion criterion d(x, a) + d(x, b) - d(a, b) are in
+//   `bestPairOf`.
+// - The distances are kept as given, at single precision, as long as the
+//   Yt phase alone places taxa: it reads the distances of unplaced taxa and
+//   the path lengths of the pairs in the pair list, which keeps them. A
+//   second phase reads the path length between any two placed taxa, so the
+//   table is widened to double precision before the tree is started, and
+//   each insertion stores the new taxon's path lengths in it.
 // - Taxa get a placement rank (1 to placedCount) as they are placed.
 // - Every criterion search starts from 2 * largestDistance + 1.
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "known_pairs.h"
@@ -56,6 +65,7 @@ class TriangleBuild {
 
   struct TaxonPair {
     int a = 0, b = 0;
+    double distance = 0.0;  // d(a, b): the path length, once both are placed
   };
 
   // A Yt taxon's best entry of the pair list so far, and its criterion.
@@ -82,19 +92,39 @@ class TriangleBuild {
   TreeResult TreeOf(bool built);
 
   BuildReport& report() { return report_; }
-  // The distances, as Run leaves them.
-  TriangularMatrix& distances() { return distances_; }
+  // The distances as Run leaves them, at double precision; the build keeps
+  // none.
+  TriangularMatrix TakeDistances() {
+    Widen();
+    return std::move(wide_);
+  }
+
+  // Whether the distances are held at single precision, as given.
+  bool singlePrecision() const { return singlePrecision_; }
+  // Holds the distances at double precision from now on.
+  void Widen();
 
   // The distance between taxa i and j (1-based, i != j).
-  double& distance(int i, int j) { return distances_(i - 1, j - 1); }
-  double distance(int i, int j) const { return distances_(i - 1, j - 1); }
+  double distance(int i, int j) const {
+    return singlePrecision_ ? singles_(i - 1, j - 1) : wide_(i - 1, j - 1);
+  }
+  // Its cell once the distances are widened, for path lengths to be stored.
+  double& cell(int i, int j) { return wide_(i - 1, j - 1); }
+  double cell(int i, int j) const { return wide_(i - 1, j - 1); }
 
   // Asks for the cell (i, j) to be fetched ahead of its use, for walks down a
   // column of the distance triangle that the processor cannot foresee.
-  void PrefetchDistance(int i, int j) const { __builtin_prefetch(&distances_(i - 1, j - 1)); }
+  void PrefetchDistance(int i, int j) const {
+    if (singlePrecision_) {
+      __builtin_prefetch(&singles_(i - 1, j - 1));
+    } else {
+      __builtin_prefetch(&wide_(i - 1, j - 1));
+    }
+  }
 
-  // Calls visit(t, distance(t, x)) for every placed taxon t other than x,
-  // in taxon order, fetching the cells of the column part ahead.
+  // Calls visit(t, cell(t, x)) for every placed taxon t other than x, in
+  // taxon order, fetching the cells of the column part ahead; the
+  // distances must be widened.
   template <typename Visit>
   void ForEachPlaced(int x, Visit visit) {
     constexpr std::size_t kAhead = 32;
@@ -103,7 +133,7 @@ class TriangleBuild {
       if (k + kAhead < count && placedInTaxonOrder[k + kAhead] < x)
         PrefetchDistance(placedInTaxonOrder[k + kAhead], x);
       const int t = placedInTaxonOrder[k];
-      if (t != x) visit(t, distance(t, x));
+      if (t != x) visit(t, cell(t, x));
     }
   }
 
@@ -130,22 +160,24 @@ class TriangleBuild {
 
   // The unplaced Yt taxon with the smallest best criterion.
   int NextYtTaxon() const;
-  void AppendPair(int a, int b);
+  void AppendPair(int a, int b, double distance);
   // Gives x the next placement rank.
   void AppendPlaced(int x);
   // Marks the path between nodes p and q in pathMark: 1 on each side, 2 on
   // their common ancestors.
   void MarkPath(int p, int q);
-  // Hangs leaf x on the path between taxa b and c, where the three-point
-  // formula puts it, splitting one edge; false when no edge holds that point.
-  bool InsertLeaf(int x, int b, int c);
+  // Hangs leaf x on the path between placed taxa b and c, d(b, c) apart,
+  // where the three-point formula puts it, splitting one edge; false when
+  // no edge holds that point.
+  bool InsertLeaf(int x, int b, int c, double dbc);
+  bool InsertLeaf(int x, int b, int c) { return InsertLeaf(x, b, c, distance(b, c)); }
   // Stores the path lengths from the new leaf x to every placed taxon as
-  // x's distances.
+  // x's distances, widening them first if need be.
   void StorePathLengthsFrom(int x);
-  // What StorePathLengthsFrom would store for the pairs (x, a) and (x, b)
-  // alone: all that later stages read of x's distances when no taxon is
-  // left for the second insertion phase.
-  void StorePathLengthsToPair(int x, int a, int b);
+  // What StorePathLengthsFrom would store for the pairs (x, a) and (x, b):
+  // all that later stages read of x's distances when no taxon is left for
+  // the second insertion phase.
+  std::pair<double, double> PathLengthsToPair(int x, int a, int b);
   // The second phase's choice for x: of the pairs of placed taxa whose
   // distances to x are both known, in order of the ranks of their first and
   // then their second taxon, the one with the smallest insertion criterion.
@@ -217,7 +249,12 @@ class TriangleBuild {
   // Second-phase helper (best_pair.cpp).
   int OfferFirstPartners(Smallest& s, int a, double dax, int rank) const;
 
-  TriangularMatrix distances_;
+  template <class Cell>
+  bool LoadDistances(BasicTriangularMatrix<Cell>& distances);
+
+  SingleTriangularMatrix singles_;
+  TriangularMatrix wide_;
+  bool singlePrecision_ = false;
   BuildOptions options_;
   BuildReport report_;
   KnownPairs knownPairs_;

@@ -7,12 +7,27 @@
 
 namespace tritree {
 
-DistanceMatrix::DistanceMatrix(std::vector<std::string> names, TriangularMatrix distances,
+DistanceMatrix::DistanceMatrix(std::vector<std::string> names, TriangularMatrix distances, bool averaged)
+    : names_(std::move(names)), doubles_(std::move(distances)), averaged_(averaged) {
+  CheckRows(doubles_.size());
+}
+
+DistanceMatrix::DistanceMatrix(std::vector<std::string> names, SingleTriangularMatrix distances,
                                bool averaged)
-    : names_(std::move(names)), distances_(std::move(distances)), averaged_(averaged) {
-  if (distances_.size() != size())
+    : names_(std::move(names)), singles_(std::move(distances)), singlePrecision_(true), averaged_(averaged) {
+  CheckRows(singles_.size());
+}
+
+void DistanceMatrix::CheckRows(int rows) const {
+  if (rows != size())
     throw std::invalid_argument("DistanceMatrix: " + std::to_string(size()) + " names but " +
-                                std::to_string(distances_.size()) + " rows of distances");
+                                std::to_string(rows) + " rows of distances");
+}
+
+void DistanceMatrix::Widen() {
+  if (!singlePrecision_) return;
+  doubles_ = std::move(singles_).ConvertedAndReleased<double>();
+  singlePrecision_ = false;
 }
 
 DistanceMatrix DistanceMatrix::FromRows(std::vector<std::string> names,

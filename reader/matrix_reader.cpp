@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <deque>
@@ -182,7 +183,8 @@ class RecordReader {
       }
     }
     if (layout_ == Layout::kLower) FillFromLower();
-    return DistanceMatrix(std::move(names_), std::move(distances_), averaged_);
+    if (wide_) return DistanceMatrix(std::move(names_), std::move(doubles_), averaged_);
+    return DistanceMatrix(std::move(names_), std::move(singles_), averaged_);
   }
 
  private:
@@ -240,7 +242,17 @@ class RecordReader {
     if (batch_.size() < (static_cast<std::size_t>(batchSize_) + 1) * width)
       batch_.resize((static_cast<std::size_t>(batchSize_) + 1) * width);
     float* const earlier = &batch_[static_cast<std::size_t>(batchSize_++) * width];
-    const std::span<double> later = distances_.NewRow(static_cast<std::size_t>(n_ - i - 1));
+    if (wide_) {
+      ReadSquareRecordInto(i, earlier, doubles_);
+    } else {
+      ReadSquareRecordInto(i, earlier, singles_);
+    }
+    if (batchSize_ == kBatchRecords || i == n_ - 1) SymmetrizeBatch();
+  }
+
+  template <class Cell>
+  void ReadSquareRecordInto(int i, float* earlier, BasicTriangularMatrix<Cell>& triangle) {
+    const std::span<Cell> later = triangle.NewRow(static_cast<std::size_t>(n_ - i - 1));
     for (int j = 0; j < n_; ++j) {
       const float value = ReadDistance(i, j, j);
       if (j < i) {
@@ -249,7 +261,6 @@ class RecordReader {
         later[static_cast<std::size_t>(j - i - 1)] = value;
       }
     }
-    if (batchSize_ == kBatchRecords || i == n_ - 1) SymmetrizeBatch();
   }
 
   // Averages every pair whose second entry is in the batch.
@@ -259,7 +270,22 @@ class RecordReader {
     for (int j = 0; j < batchEnd - 1; ++j) {
       for (int i = std::max(j + 1, batchStart_); i < batchEnd; ++i) {
         const double arriving = batch_[static_cast<std::size_t>(i - batchStart_) * n + static_cast<std::size_t>(j)];
-        if (!Symmetrize(distances_(j, i), arriving)) averaged_ = true;
+        if (wide_) {
+          if (!Symmetrize(doubles_(j, i), arriving)) averaged_ = true;
+          continue;
+        }
+        float& stored = singles_(j, i);
+        if (stored == arriving) continue;
+        averaged_ = true;
+        double mean = stored;
+        Symmetrize(mean, arriving);
+        if (static_cast<float>(mean) == mean || std::isnan(mean)) {
+          stored = static_cast<float>(mean);
+        } else {
+          // The mean of two single-precision numbers may need one bit more.
+          Widen();
+          doubles_(j, i) = mean;
+        }
       }
     }
     batchSize_ = 0;
@@ -268,10 +294,15 @@ class RecordReader {
   // The first record has no earlier distances, and its row grows with the
   // distances read.
   void ReadFirstSquareRecord() {
-    std::vector<double> later;
+    std::vector<float> later;
     ReadDistance(0, 0, 0);
     for (int j = 1; j < n_; ++j) later.push_back(ReadDistance(0, j, j));
-    distances_.AppendRow(later);
+    singles_.AppendRow(later);
+  }
+
+  void Widen() {
+    doubles_ = std::move(singles_).ConvertedAndReleased<double>();
+    wide_ = true;
   }
 
   // Record i holds the distances to the taxa before it, then perhaps the
@@ -291,7 +322,7 @@ class RecordReader {
       return lower_[static_cast<std::size_t>(j) * static_cast<std::size_t>(j - 1) / 2 + static_cast<std::size_t>(i)];
     };
     for (int i = 0; i < n_; ++i) {
-      const std::span<double> row = distances_.NewRow(static_cast<std::size_t>(n_ - i - 1));
+      const std::span<float> row = singles_.NewRow(static_cast<std::size_t>(n_ - i - 1));
       for (int j = i + 1; j < n_; ++j) row[static_cast<std::size_t>(j - i - 1)] = cell(j, i);
     }
     std::vector<float>().swap(lower_);
@@ -304,9 +335,9 @@ class RecordReader {
     if (i == 0) diagonal_ = IsNumber(tokens_.Peek(static_cast<std::size_t>(n_ - 1)));
     int k = 0;
     if (diagonal_) ReadDistance(i, i, k++);
-    std::vector<double> later;
+    std::vector<float> later;
     for (int j = i + 1; j < n_; ++j) later.push_back(ReadDistance(i, j, k++));
-    distances_.AppendRow(later);
+    singles_.AppendRow(later);
   }
 
   // A problem with the distance in column j of record i.
@@ -349,7 +380,10 @@ class RecordReader {
   const Layout layout_;
   const int n_;
   std::vector<std::string> names_;
-  TriangularMatrix distances_;
+  // The distances, at single precision until averaging a pair needs more.
+  SingleTriangularMatrix singles_;
+  TriangularMatrix doubles_;
+  bool wide_ = false;
   bool averaged_ = false;
   bool diagonal_ = false;  // triangular layouts: whether records hold it
   // The square batch: its first record, its size, and its records'
@@ -410,11 +444,18 @@ struct MatrixReader::State {
       return std::nullopt;
     const std::uint64_t start = tokenReader.Position();
     std::optional<ParallelRead> read =
-        ReadSquareRecordsInParallel(text->text().substr(start), n, options.threads, options.chunkBytes);
+        ReadSquareRecordsInParallel(text->text().substr(start), n, options.threads, options.chunkBytes,
+                                    ReportingFrom(start));
     if (!read) return std::nullopt;
     text->MoveTo(start + read->length);
     tokenReader.Resume(start + read->length);
     return std::move(read->matrix);
+  }
+
+  // Progress within records that start at `start`, as positions in the input.
+  std::function<void(std::uint64_t)> ReportingFrom(std::uint64_t start) const {
+    if (!options.progress) return {};
+    return [this, start](std::uint64_t done) { options.progress(start + done); };
   }
 
   std::optional<MappedFile> mapping;  // outlives the sources that read it

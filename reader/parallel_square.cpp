@@ -1,19 +1,20 @@
-// Two passes over pieces of the text, each on all threads: the first counts
-// the tokens of each piece, so that a running sum tells which record and
-// column each piece starts at; the second converts each piece where it
-// lies, the upper entry of each pair straight into the triangle and the
-// lower one into a second triangle of floats. A last pass averages the
-// pairs a batch of records at a time, as the one-thread reader does.
+// Three passes over the text, each on all threads. The first cuts it into
+// pieces and counts the tokens of each, so that a running sum tells which
+// record and column each piece starts at. The second converts each piece
+// where it lies: the upper entry of each pair goes straight into the
+// triangle, and the lower entries are only stepped over, noting where each
+// record's lie. The third reads the lower entries of a batch of records at
+// a time and averages them into the triangle, each stored row met once per
+// batch at consecutive places, as the one-thread reader does.
 
 #include "parallel_square.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
+#include <cmath>
 #include <exception>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -26,21 +27,23 @@
 namespace tritree {
 namespace {
 
-// Records averaged together: their lower entries meet each stored row once,
-// at consecutive places.
+// Records averaged together.
 constexpr int kBatchRecords = 64;
 
-// Calls work(0) to work(count - 1) on up to `threads` threads, each taking
-// the next index as it is free. The first exception thrown is rethrown
-// once every thread has stopped.
+unsigned WorkersFor(unsigned threads) { return std::max(1u, threads); }
+
+// Calls work(k, worker) for k = 0 to count - 1 on up to `threads` threads,
+// each taking the next k as it is free; `worker` numbers the thread, 0
+// being the calling one. The first exception thrown is rethrown once every
+// thread has stopped.
 template <class Work>
 void OnThreads(unsigned threads, std::size_t count, const Work& work) {
   std::atomic<std::size_t> next = 0;
   std::exception_ptr failure;
   std::mutex failureLock;
-  const auto run = [&] {
+  const auto run = [&](unsigned worker) {
     try {
-      for (std::size_t k; (k = next.fetch_add(1)) < count;) work(k);
+      for (std::size_t k; (k = next.fetch_add(1)) < count;) work(k, worker);
     } catch (...) {
       const std::lock_guard lock(failureLock);
       if (!failure) failure = std::current_exception();
@@ -49,9 +52,9 @@ void OnThreads(unsigned threads, std::size_t count, const Work& work) {
   };
   {
     std::vector<std::jthread> helpers;
-    const auto helperCount = static_cast<std::size_t>(std::max(1u, threads)) - 1;
-    for (std::size_t t = 0; t < std::min(helperCount, count > 0 ? count - 1 : 0); ++t) helpers.emplace_back(run);
-    run();
+    const std::size_t helperCount = std::min<std::size_t>(WorkersFor(threads) - 1, count > 0 ? count - 1 : 0);
+    for (std::size_t t = 0; t < helperCount; ++t) helpers.emplace_back(run, static_cast<unsigned>(t + 1));
+    run(0);
   }
   if (failure) std::rethrow_exception(failure);
 }
@@ -94,13 +97,13 @@ std::vector<Piece> CountedPieces(std::string_view text, std::uint64_t wanted, un
   std::vector<Piece> pieces;
   std::uint64_t counted = 0;
   std::size_t cut = 0;
-  for (std::size_t round = std::max(1u, threads); counted < wanted && cut < text.size(); round *= 2) {
+  for (std::size_t round = WorkersFor(threads); counted < wanted && cut < text.size(); round *= 2) {
     const std::size_t first = pieces.size();
     while (pieces.size() - first < round && cut < text.size()) {
       pieces.push_back(PieceFrom(text, cut, chunkBytes));
       cut = pieces.back().end;
     }
-    OnThreads(threads, pieces.size() - first, [&](std::size_t k) {
+    OnThreads(threads, pieces.size() - first, [&](std::size_t k, unsigned) {
       Piece& piece = pieces[first + k];
       piece.tokens = CountTokens(text.substr(piece.begin, piece.end - piece.begin));
     });
@@ -114,54 +117,85 @@ std::vector<Piece> CountedPieces(std::string_view text, std::uint64_t wanted, un
   return pieces;
 }
 
-// Where the values of one matrix go: row i of the triangle holds the upper
-// entries (i, j > i); `lower` holds the lower entries (i, j < i), record
-// after record.
+const char* TokenEnd(const char* p, const char* end) {
+  while (p != end && !IsSpace(*p)) ++p;
+  return p;
+}
+
+// The distance token at p: on the quick path when it is a plain decimal
+// ending at white space or at the end of the text; nullptr when the
+// one-thread reader would refuse it.
+const char* ConvertDistance(const char* p, const char* end, bool diagonal, float& value) {
+  const char* stop = ParsePlainDecimal(p, end, value);
+  if (stop != nullptr && (stop == end || IsSpace(*stop))) return stop;
+  stop = TokenEnd(p, end);
+  if (!ParseDistance({p, static_cast<std::size_t>(stop - p)}, value)) return nullptr;
+  if (!diagonal && value == std::numeric_limits<float>::infinity()) return nullptr;
+  return stop;
+}
+
+// The matrix being read: its triangle, whose row i holds the upper entries
+// (i, j > i), and where in the text each record's lower entries lie.
 class Destination {
  public:
-  explicit Destination(int n) : n_(n) {
-    const auto cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2;
-    lower_ = std::make_unique_for_overwrite<float[]>(cells);
+  explicit Destination(int n)
+      : n_(n), lowerBegin_(static_cast<std::size_t>(n)), lowerEnd_(static_cast<std::size_t>(n)) {
     rows_.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) rows_.push_back(triangle_.NewRow(static_cast<std::size_t>(n - 1 - i)).data());
   }
 
   int size() const { return n_; }
 
-  void Put(int i, int j, float value) {
-    if (j > i) {
-      rows_[static_cast<std::size_t>(i)][j - i - 1] = value;
-    } else if (j < i) {
-      lower_[LowerStart(i) + static_cast<std::size_t>(j)] = value;
-    }
-  }
+  void PutUpper(int i, int j, float value) { rows_[static_cast<std::size_t>(i)][j - i - 1] = value; }
 
-  // Averages the pairs whose lower entry lies in records [first, end);
-  // false when some pair was averaged.
-  bool SymmetrizeRecords(int first, int end) {
-    bool same = true;
+  // Record i's lower entries lie in [begin, end).
+  void NoteLowerBegin(int i, const char* begin) { lowerBegin_[static_cast<std::size_t>(i)] = begin; }
+  void NoteLowerEnd(int i, const char* end) { lowerEnd_[static_cast<std::size_t>(i)] = end; }
+
+  enum class Averaging { kSame, kAveraged, kRefused };
+
+  // Reads the lower entries of records [first, end) into `lower`, n places
+  // per record, and averages each with its upper entry when they differ.
+  Averaging AverageRecords(int first, int end, std::vector<float>& lower) {
+    const auto n = static_cast<std::size_t>(n_);
+    lower.resize(static_cast<std::size_t>(end - first) * n);
+    for (int i = std::max(first, 1); i < end; ++i)
+      if (!ReadLower(i, &lower[static_cast<std::size_t>(i - first) * n])) return Averaging::kRefused;
+    Averaging averaging = Averaging::kSame;
     for (int j = 0; j < end - 1; ++j) {
-      double* const row = rows_[static_cast<std::size_t>(j)];
-      for (int i = std::max(j + 1, first); i < end; ++i)
-        if (!Symmetrize(row[i - j - 1], lower_[LowerStart(i) + static_cast<std::size_t>(j)])) same = false;
+      float* const row = rows_[static_cast<std::size_t>(j)];
+      for (int i = std::max(j + 1, first); i < end; ++i) {
+        float& stored = row[i - j - 1];
+        const float arriving = lower[static_cast<std::size_t>(i - first) * n + static_cast<std::size_t>(j)];
+        if (stored == arriving) continue;
+        averaging = Averaging::kAveraged;
+        double mean = stored;
+        Symmetrize(mean, arriving);
+        if (static_cast<float>(mean) != mean && !std::isnan(mean)) return Averaging::kRefused;
+        stored = static_cast<float>(mean);
+      }
     }
-    return same;
+    return averaging;
   }
 
-  TriangularMatrix TakeTriangle() {
-    lower_.reset();
-    return std::move(triangle_);
-  }
+  SingleTriangularMatrix TakeTriangle() { return std::move(triangle_); }
 
  private:
-  static std::size_t LowerStart(int i) {
-    return static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2;
+  bool ReadLower(int i, float* into) const {
+    const char* p = lowerBegin_[static_cast<std::size_t>(i)];
+    const char* const end = lowerEnd_[static_cast<std::size_t>(i)];
+    for (int j = 0; j < i; ++j) {
+      while (IsSpace(*p)) ++p;
+      p = ConvertDistance(p, end, false, into[j]);
+      if (p == nullptr) return false;
+    }
+    return true;
   }
 
   int n_;
-  TriangularMatrix triangle_;
-  std::vector<double*> rows_;
-  std::unique_ptr<float[]> lower_;
+  SingleTriangularMatrix triangle_;
+  std::vector<float*> rows_;
+  std::vector<const char*> lowerBegin_, lowerEnd_;
 };
 
 // What converting one piece found.
@@ -170,19 +204,6 @@ struct PieceResult {
   std::vector<std::string> names;  // those of the records that start in the piece, in order
   std::size_t recordsEnd = 0;      // where the last distance ends, for the piece that holds it
 };
-
-// The distance token at p: on the quick path when it is a plain decimal
-// ending at white space or at the end of the piece; nullptr when the
-// one-thread reader would refuse it.
-const char* ConvertDistance(const char* p, const char* end, bool diagonal, float& value) {
-  const char* stop = ParsePlainDecimal(p, end, value);
-  if (stop != nullptr && (stop == end || IsSpace(*stop))) return stop;
-  stop = p;
-  while (stop != end && !IsSpace(*stop)) ++stop;
-  if (!ParseDistance({p, static_cast<std::size_t>(stop - p)}, value)) return nullptr;
-  if (!diagonal && value == std::numeric_limits<float>::infinity()) return nullptr;
-  return stop;
-}
 
 PieceResult ConvertPiece(std::string_view text, const Piece& piece, std::uint64_t tokensWanted,
                          Destination& destination, const std::atomic<bool>& givenUp) {
@@ -199,9 +220,9 @@ PieceResult ConvertPiece(std::string_view text, const Piece& piece, std::uint64_
   const std::uint64_t last = std::min(tokensWanted, piece.firstToken + piece.tokens);
   for (std::uint64_t token = piece.firstToken; token < last; ++token) {
     while (IsSpace(*p)) ++p;
+    const int j = column - 1;
     if (column == 0) {
-      const char* stop = p;
-      while (stop != end && !IsSpace(*stop)) ++stop;
+      const char* stop = TokenEnd(p, end);
       const std::string_view name(p, static_cast<std::size_t>(stop - p));
       if (!ControlCharacterIn(name).empty()) {
         result.clean = false;
@@ -209,14 +230,18 @@ PieceResult ConvertPiece(std::string_view text, const Piece& piece, std::uint64_
       }
       result.names.emplace_back(name);
       p = stop;
+    } else if (j < record) {
+      if (j == 0) destination.NoteLowerBegin(record, p);
+      p = TokenEnd(p, end);
     } else {
+      if (j == record) destination.NoteLowerEnd(record, p);
       float value;
-      p = ConvertDistance(p, end, column - 1 == record, value);
+      p = ConvertDistance(p, end, j == record, value);
       if (p == nullptr) {
         result.clean = false;
         return result;
       }
-      destination.Put(record, column - 1, value);
+      if (j > record) destination.PutUpper(record, j, value);
     }
     if (++column == destination.size() + 1) {
       column = 0;
@@ -230,7 +255,8 @@ PieceResult ConvertPiece(std::string_view text, const Piece& piece, std::uint64_
 }  // namespace
 
 std::optional<ParallelRead> ReadSquareRecordsInParallel(std::string_view text, int n, unsigned threads,
-                                                        std::size_t chunkBytes) {
+                                                        std::size_t chunkBytes,
+                                                        const std::function<void(std::uint64_t)>& progress) {
   const std::uint64_t tokensWanted = static_cast<std::uint64_t>(n) * (static_cast<std::uint64_t>(n) + 1);
   // Each token takes a byte and a blank: a shorter text cannot hold the
   // records, and memory is not taken for them.
@@ -241,24 +267,30 @@ std::optional<ParallelRead> ReadSquareRecordsInParallel(std::string_view text, i
   Destination destination(n);
   std::vector<PieceResult> results(pieces.size());
   std::atomic<bool> givenUp = false;
-  OnThreads(threads, pieces.size(), [&](std::size_t k) {
+  std::atomic<std::uint64_t> converted = 0;
+  OnThreads(threads, pieces.size(), [&](std::size_t k, unsigned worker) {
     results[k] = ConvertPiece(text, pieces[k], tokensWanted, destination, givenUp);
     if (!results[k].clean) givenUp = true;
+    const std::uint64_t done = converted += pieces[k].end - pieces[k].begin;
+    if (worker == 0 && progress) progress(done);
   });
   if (givenUp) return std::nullopt;
 
   const int batches = (n + kBatchRecords - 1) / kBatchRecords;
-  std::vector<char> batchSame(static_cast<std::size_t>(batches));
-  OnThreads(threads, static_cast<std::size_t>(batches), [&](std::size_t b) {
+  std::vector<std::vector<float>> lowerOf(WorkersFor(threads));
+  std::vector<Destination::Averaging> averaging(static_cast<std::size_t>(batches));
+  OnThreads(threads, static_cast<std::size_t>(batches), [&](std::size_t b, unsigned worker) {
+    if (givenUp) return;
     const int first = static_cast<int>(b) * kBatchRecords;
-    batchSame[b] = destination.SymmetrizeRecords(first, std::min(n, first + kBatchRecords));
+    averaging[b] = destination.AverageRecords(first, std::min(n, first + kBatchRecords), lowerOf[worker]);
+    if (averaging[b] == Destination::Averaging::kRefused) givenUp = true;
   });
-  const bool averaged = std::ranges::count(batchSame, 0) > 0;
+  if (givenUp) return std::nullopt;
+  const bool averaged = std::ranges::count(averaging, Destination::Averaging::kAveraged) > 0;
 
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(n));
-  for (PieceResult& result : results)
-    std::ranges::move(result.names, std::back_inserter(names));
+  for (PieceResult& result : results) std::ranges::move(result.names, std::back_inserter(names));
   return ParallelRead{DistanceMatrix(std::move(names), destination.TakeTriangle(), averaged),
                       results.back().recordsEnd};
 }

@@ -2,10 +2,13 @@
 
 // The records of a square matrix read on several threads from text held in
 // memory. Only text that reads without any problem is read here: anything
-// that the one-thread reader would refuse makes it give up, for that reader
-// to read the same text again and say what is wrong, in the same words.
+// that the one-thread reader would refuse, or would widen to double
+// precision, makes it give up, for that reader to read the same text again
+// and say what is wrong, in the same words.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -20,9 +23,13 @@ struct ParallelRead {
 
 // The n records at the start of `text`, which begins at white space (or is
 // empty), cut into pieces of about `chunkBytes` at white space. Nothing
-// when the text is too short, a name holds a control character, or a
-// distance is not a number or is infinite off the diagonal.
+// when the text is too short, a name holds a control character, a
+// distance is not a number or is infinite off the diagonal, or the mean of
+// a pair's two entries is not a single-precision number. `progress`, when
+// set, hears how many bytes of the records have been converted, on the
+// calling thread.
 std::optional<ParallelRead> ReadSquareRecordsInParallel(std::string_view text, int n, unsigned threads,
-                                                        std::size_t chunkBytes);
+                                                        std::size_t chunkBytes,
+                                                        const std::function<void(std::uint64_t)>& progress = {});
 
 }  // namespace tritree

@@ -119,11 +119,12 @@ TEST_F(Builder, KnownPairsAgreeWithTheTriangle) {
       if ((a * 31 + b * 17) % 7 == 0 || b == 64 || a == 65) missing.emplace_back(a, b);
   ASSERT_TRUE(Load(Uniform(kTaxa, 1, missing)));
   KnownPairs known;
-  known.Build(build().distances());
+  const TriangularMatrix distances = build().TakeDistances();
+  known.Build(distances);
   for (int a = 1; a <= kTaxa; ++a) {
     for (int b = 1; b <= kTaxa; ++b) {
       if (a == b) continue;
-      ASSERT_EQ(known.Known(a, b), build().distance(a, b) >= 0) << a << ", " << b;
+      ASSERT_EQ(known.Known(a, b), distances(a - 1, b - 1) >= 0) << a << ", " << b;
     }
   }
 }
@@ -320,7 +321,7 @@ TEST_F(Insertion, NegativeLeafLengthIsClamped) {
 
 TEST_F(Insertion, TablesThatDisagreeWithTheTreeFail) {
   StartStar(6, 6);
-  build().distance(1, 2) = 10;
+  build().cell(1, 2) = 10;
   EXPECT_FALSE(build().InsertLeaf(4, 1, 2));
   EXPECT_EQ(build().report().failure, Failure::kNoEdgeFound);
   EXPECT_EQ(Told(build().report(), Message::Stream::kError), "ERROR 100 !! \n");

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,20 @@ std::vector<std::string> Names(int n) {
 
 // The matrix the reader would hand over: each pair averaged when its two
 // entries differ.
+// As the reader hands a matrix over: at single precision, where that holds
+// every distance exactly.
 DistanceMatrix AsRead(const std::vector<std::vector<double>>& square) {
-  return DistanceMatrix::FromRows(Names(static_cast<int>(square.size())), square);
+  const int n = static_cast<int>(square.size());
+  DistanceMatrix wide = DistanceMatrix::FromRows(Names(n), square);
+  SingleTriangularMatrix singles;
+  for (int i = 0; i < n; ++i) {
+    const std::span<float> row = singles.NewRow(static_cast<std::size_t>(n - 1 - i));
+    for (int j = i + 1; j < n; ++j) {
+      row[static_cast<std::size_t>(j - i - 1)] = static_cast<float>(wide(i, j));
+      if (row[static_cast<std::size_t>(j - i - 1)] != wide(i, j) && !std::isnan(wide(i, j))) return wide;
+    }
+  }
+  return DistanceMatrix(wide.names(), std::move(singles), wide.averaged());
 }
 
 // Everything a build hands back, as text.
@@ -71,7 +84,7 @@ double TotalAbsoluteLength(const TriangleBuild& build) {
 }
 
 // Path lengths summed in another order may differ in their last bits only;
-// StorePathLengthsToPair must give exactly what StorePathLengthsFrom gives.
+// PathLengthsToPair must give exactly what StorePathLengthsFrom gives.
 // The build goes on with the straightforward sums.
 void CheckedStorePathLengths(TriangleBuild& build, int x) {
   build.StorePathLengthsFrom(x);
@@ -79,9 +92,7 @@ void CheckedStorePathLengths(TriangleBuild& build, int x) {
   for (int k = 1; k <= build.placedCount; ++k) fast.push_back(build.distance(build.taxonAtRank[k], x));
   for (int k = 1; k <= build.placedCount; ++k) {
     const int t = build.taxonAtRank[k];
-    build.distance(t, x) = -1;
-    build.StorePathLengthsToPair(x, t, t);
-    EXPECT_EQ(build.distance(t, x), fast[k - 1]) << "taxon " << x << " to " << t;
+    EXPECT_EQ(build.PathLengthsToPair(x, t, t).first, fast[k - 1]) << "taxon " << x << " to " << t;
   }
   reference::StorePathLengthsFrom(build, x);
   const double allowed = 1e-12 * (1 + TotalAbsoluteLength(build));

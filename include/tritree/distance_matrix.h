@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tritree/triangular_matrix.h"
@@ -10,6 +11,10 @@ namespace tritree {
 // Distances between named taxa. Taxa are numbered from 0 in input order; a
 // negative distance means that it is missing. The number of taxa is the
 // number of names, and the triangle holds one row per name.
+//
+// The distances are held at single precision when they are given so, as a
+// matrix file gives them (half the memory), and at double precision when
+// they are given so or when averaging a pair of entries needed more bits.
 class DistanceMatrix {
  public:
   DistanceMatrix() = default;
@@ -17,8 +22,8 @@ class DistanceMatrix {
   // Throws std::invalid_argument when `distances` does not hold one row
   // per name. `averaged` tells whether some pair of entries was averaged on
   // the way in.
-  DistanceMatrix(std::vector<std::string> names, TriangularMatrix distances,
-                 bool averaged = false);
+  DistanceMatrix(std::vector<std::string> names, TriangularMatrix distances, bool averaged = false);
+  DistanceMatrix(std::vector<std::string> names, SingleTriangularMatrix distances, bool averaged = false);
 
   // From full rows of n distances each, as a matrix file gives them: the
   // diagonal is ignored, and each pair whose two entries differ is averaged
@@ -32,18 +37,45 @@ class DistanceMatrix {
   const std::vector<std::string>& names() const { return names_; }
 
   // The distance between taxa i and j, i != j; negative when missing.
-  double operator()(int i, int j) const { return distances_(i, j); }
-  bool missing(int i, int j) const { return distances_(i, j) < 0; }
+  double operator()(int i, int j) const { return singlePrecision_ ? singles_(i, j) : doubles_(i, j); }
+  bool missing(int i, int j) const { return (*this)(i, j) < 0; }
 
   // Whether some pair of entries differed and was averaged.
   bool averaged() const { return averaged_; }
 
-  const TriangularMatrix& distances() const { return distances_; }
-  TriangularMatrix& distances() { return distances_; }
+  // Whether the distances are held at single precision: in singles(), else
+  // in doubles().
+  bool singlePrecision() const { return singlePrecision_; }
+  const SingleTriangularMatrix& singles() const { return singles_; }
+  SingleTriangularMatrix& singles() { return singles_; }
+  const TriangularMatrix& doubles() const { return doubles_; }
+  TriangularMatrix& doubles() { return doubles_; }
+
+  // Calls visit with the triangle that holds the distances, and returns
+  // what it returns.
+  template <class Visit>
+  decltype(auto) VisitDistances(Visit&& visit) const {
+    return singlePrecision_ ? visit(singles_) : visit(doubles_);
+  }
+
+  // Holds the distances at double precision from now on, converting them a
+  // row at a time so that the two copies never stand whole in memory.
+  void Widen();
+
+  // The distances at double precision, taken out of the matrix, which
+  // keeps its names and no distances.
+  TriangularMatrix TakeDistances() {
+    Widen();
+    return std::move(doubles_);
+  }
 
  private:
+  void CheckRows(int rows) const;
+
   std::vector<std::string> names_;
-  TriangularMatrix distances_;
+  SingleTriangularMatrix singles_;
+  TriangularMatrix doubles_;
+  bool singlePrecision_ = false;
   bool averaged_ = false;
 };
 

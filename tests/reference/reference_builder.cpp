@@ -41,10 +41,10 @@ bool Insert(const Stages& stages, TriangleBuild& build, int x, int a, int b) {
 bool PlaceYtTaxa(const Stages& stages, TriangleBuild& build) {
   while (build.placedCount < build.ytCount) {
     const int x = build.NextYtTaxon();
-    const auto [a, b] = build.pairs[static_cast<std::size_t>(build.bestPairOf[x].pair)];
-    build.AppendPair(x, a);
-    build.AppendPair(x, b);
+    const auto [a, b, dab] = build.pairs[static_cast<std::size_t>(build.bestPairOf[x].pair)];
     if (!Insert(stages, build, x, a, b)) return false;
+    build.AppendPair(x, a, build.distance(x, a));
+    build.AppendPair(x, b, build.distance(x, b));
     RescoreAgainstNewPairs(build, x, a, b);
   }
   return true;
@@ -62,6 +62,8 @@ bool PlaceOtherTaxa(const Stages& stages, TriangleBuild& build) {
 bool Run(const Stages& stages, TriangleBuild& build) {
   if (!build.Load()) return false;
   build.OrderTaxa();
+  // The second phase reads the path lengths of any two placed taxa.
+  if (build.ytCount < build.taxonCount && build.order[build.ytCount + 1].placeable) build.Widen();
   int t1, t2, t3;
   if (!stages.selectStartingTriple(build, t1, t2, t3)) return false;
   build.BuildStar(t1, t2, t3);
@@ -101,6 +103,7 @@ bool SelectStartingTriple(TriangleBuild& build, int& first, int& second, int& th
 }
 
 void StorePathLengthsFrom(TriangleBuild& build, int x) {
+  build.Widen();
   std::vector<int> mark;
   for (int k = 1; k <= build.placedCount; ++k) {
     const int t = build.taxonAtRank[k];
@@ -108,7 +111,7 @@ void StorePathLengthsFrom(TriangleBuild& build, int x) {
     double s = 0;
     for (int j = 1; j <= build.rootNode; ++j)
       if (mark[j] == 1) s += build.nodes[j].length;
-    build.distance(t, x) = s;
+    build.cell(t, x) = s;
   }
 }
 
