@@ -1,6 +1,7 @@
 #include "matrix_generator.h"
 
 #include <array>
+#include <cmath>
 
 namespace tritree::bench {
 namespace {
@@ -98,7 +99,9 @@ MatrixGenerator::MatrixGenerator(int n, Kind kind, std::uint64_t seed)
   for (std::size_t v = 0; v < parent_.size(); ++v) {
     if (parent_[v] < 0) continue;
     state = Mix(state);
-    double length = 0.001 + 0.099 * UnitInterval(state);
+    // A whole number of 2^-30: every path length is then summed exactly, in
+    // whichever order, so that d(i, j) and d(j, i) agree to the last bit.
+    double length = std::ldexp(std::round(std::ldexp(0.001 + 0.099 * UnitInterval(state), 30)), -30);
     if (kind == Kind::kExact) length = static_cast<double>(1 + state % 8) / 64;
     if (kind == Kind::kZeros && (state >> 7) % 2 == 0) length = 0;
     length_[v] = length;

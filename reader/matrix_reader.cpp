@@ -426,11 +426,9 @@ struct MatrixReader::State {
         tokenReader(*source),
         tokens(tokenReader) {}
 
-  // A text in memory, which the parallel reader may take in place; `file`
-  // is the mapping that holds it, if any.
-  State(std::unique_ptr<TextSource> raw, ReadOptions readOptions, std::optional<MappedFile> file)
-      : mapping(std::move(file)),
-        options(std::move(readOptions)),
+  // Input that the parallel reader may read at any place.
+  State(std::unique_ptr<PlacedSource> raw, ReadOptions readOptions)
+      : options(std::move(readOptions)),
         text(raw.get()),
         source(std::make_unique<RecordingSource>(Decompressing(std::move(raw)))),
         tokenReader(*source),
@@ -439,13 +437,14 @@ struct MatrixReader::State {
   // The records of a matrix of n taxa, read on several threads where the
   // input allows it; nothing when the one-thread reader is to read them.
   std::optional<DistanceMatrix> ReadInParallel(int n) {
-    if (text == nullptr || options.threads < 2 || options.layout != Layout::kSquare || !tokens.NothingAhead() ||
-        CompressionOf(text->text().substr(0, kCompressionMagicBytes)) != Compression::kNone)
+    if (text == nullptr || options.threads < 2 || options.layout != Layout::kSquare || !tokens.NothingAhead())
       return std::nullopt;
+    char magic[kCompressionMagicBytes];
+    const std::size_t magicBytes = text->ReadAt(0, magic, sizeof magic);
+    if (CompressionOf({magic, magicBytes}) != Compression::kNone) return std::nullopt;
     const std::uint64_t start = tokenReader.Position();
     std::optional<ParallelRead> read =
-        ReadSquareRecordsInParallel(text->text().substr(start), n, options.threads, options.chunkBytes,
-                                    ReportingFrom(start));
+        ReadSquareRecordsInParallel(*text, start, n, options.threads, options.chunkBytes, ReportingFrom(start));
     if (!read) return std::nullopt;
     text->MoveTo(start + read->length);
     tokenReader.Resume(start + read->length);
@@ -458,9 +457,8 @@ struct MatrixReader::State {
     return [this, start](std::uint64_t done) { options.progress(start + done); };
   }
 
-  std::optional<MappedFile> mapping;  // outlives the sources that read it
   ReadOptions options;
-  TextSource* text = nullptr;  // the raw source, when the input is in memory
+  PlacedSource* text = nullptr;  // the raw source, when it can be read at any place
   std::unique_ptr<RecordingSource> source;
   TokenReader tokenReader;
   Tokens tokens;
@@ -470,13 +468,11 @@ struct MatrixReader::State {
 MatrixReader::MatrixReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
 MatrixReader::MatrixReader(std::unique_ptr<ByteSource> source, ReadOptions options)
     : state_(std::make_unique<State>(std::move(source), std::move(options))) {}
-// A regular file is mapped for the parallel reader, which needs the text in
-// memory.
+// A regular file is read at its places, for the parallel reader.
 MatrixReader::MatrixReader(std::FILE* stream, ReadOptions options) {
   if (options.threads > 1) {
-    if (std::optional<MappedFile> file = MappedFile::Of(stream)) {
-      auto text = std::make_unique<TextSource>(file->text(), options.progress);
-      state_ = std::make_unique<State>(std::move(text), std::move(options), std::move(file));
+    if (std::unique_ptr<RegularFileSource> file = RegularFileSource::Of(stream, options.progress)) {
+      state_ = std::make_unique<State>(std::unique_ptr<PlacedSource>(std::move(file)), std::move(options));
       return;
     }
   }
@@ -486,7 +482,7 @@ MatrixReader::MatrixReader(std::istream& stream, ReadOptions options)
     : MatrixReader(std::make_unique<StreamSource>(stream), std::move(options)) {}
 MatrixReader MatrixReader::OfText(std::string_view text, ReadOptions options) {
   auto source = std::make_unique<TextSource>(text, options.progress);
-  return MatrixReader(std::make_unique<State>(std::move(source), std::move(options), std::nullopt));
+  return MatrixReader(std::make_unique<State>(std::unique_ptr<PlacedSource>(std::move(source)), std::move(options)));
 }
 MatrixReader::MatrixReader(MatrixReader&&) noexcept = default;
 MatrixReader& MatrixReader::operator=(MatrixReader&&) noexcept = default;

@@ -1,19 +1,26 @@
-// Three passes over the text, each on all threads. The first cuts it into
+// Three passes over the text, each on all threads, each thread reading the
+// part at hand into a buffer of its own. The first cuts the text into
 // pieces and counts the tokens of each, so that a running sum tells which
-// record and column each piece starts at. The second converts each piece
-// where it lies: the upper entry of each pair goes straight into the
-// triangle, and the lower entries are only stepped over, noting where each
-// record's lie. The third reads the lower entries of a batch of records at
-// a time and averages them into the triangle, each stored row met once per
-// batch at consecutive places, as the one-thread reader does.
+// record and column each piece starts at. The second converts each piece:
+// the upper entry of each pair goes straight into the triangle, and the
+// lower entries are only stepped over, noting where each record's lie. The
+// third reads the lower entries of a batch of records at a time and
+// averages them into the triangle, each stored row met once per batch at
+// consecutive places, as the one-thread reader does.
 
 #include "parallel_square.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <iterator>
+#include <string_view>
 #include <limits>
 #include <mutex>
 #include <span>
@@ -59,60 +66,119 @@ void OnThreads(unsigned threads, std::size_t count, const Work& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
-struct Piece {
-  std::size_t begin;
-  std::size_t end;
-  std::uint64_t tokens = 0;
-  std::uint64_t firstToken = 0;  // counted from the first name
-};
-
-// A piece of about `bytes` from `begin` on, ending at white space or at
-// the end of the text, so that no token is cut.
-Piece PieceFrom(std::string_view text, std::size_t begin, std::size_t bytes) {
-  std::size_t end = begin + std::min(bytes, text.size() - begin);
-  while (end < text.size() && !IsSpace(text[end])) ++end;
-  return {begin, end};
+// Bit k tells whether bytes[k] is blank, for 16 bytes.
+#if defined(__SSE2__)
+unsigned BlankMask16(const unsigned char* bytes) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i space = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '));
+  // \t to \r are 9 to 13: four or less above 9, counted without sign.
+  const __m128i above = _mm_sub_epi8(chunk, _mm_set1_epi8(9));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(4)), above);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(space, control)));
 }
+#else
+unsigned BlankMask16(const unsigned char* bytes) {
+  unsigned mask = 0;
+  for (int k = 0; k < 16; ++k) mask |= static_cast<unsigned>(IsSpace(static_cast<char>(bytes[k]))) << k;
+  return mask;
+}
+#endif
 
 // Every piece starts at white space or at the start of the text, which
 // follows the count, so a token starts wherever a non-blank follows a
-// blank.
+// blank: 16 bytes at a time, as masks of bits.
 std::uint64_t CountTokens(std::string_view part) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(part.data());
   std::uint64_t count = 0;
-  bool afterSpace = true;
-  for (const char c : part) {
-    const bool space = IsSpace(c);
-    count += static_cast<std::uint64_t>(afterSpace && !space);
-    afterSpace = space;
+  unsigned lastBlank = 1;  // before the piece
+  std::size_t k = 0;
+  for (; k + 16 <= part.size(); k += 16) {
+    const unsigned blank = BlankMask16(bytes + k);
+    const unsigned blankBefore = (blank << 1 | lastBlank) & 0xFFFFu;
+    count += static_cast<unsigned>(std::popcount(~blank & blankBefore & 0xFFFFu));
+    lastBlank = blank >> 15;
+  }
+  for (; k < part.size(); ++k) {
+    const unsigned blank = IsSpace(part[k]) ? 1 : 0;
+    count += lastBlank & (blank ^ 1u);
+    lastBlank = blank;
   }
   return count;
 }
 
-// Cuts the text into pieces and counts their tokens, a growing round of
+// A part of the input, read into a buffer of its own.
+class Part {
+ public:
+  // Reads [begin, end); false when the input ends before.
+  bool Read(const PlacedSource& input, std::uint64_t begin, std::uint64_t end) {
+    begin_ = begin;
+    bytes_.resize(static_cast<std::size_t>(end - begin));
+    return input.ReadAt(begin, bytes_.data(), bytes_.size()) == bytes_.size();
+  }
+
+  const char* data() const { return bytes_.data(); }
+  const char* end() const { return bytes_.data() + bytes_.size(); }
+  std::string_view text() const { return {bytes_.data(), bytes_.size()}; }
+  // The place in the input of a byte of the part.
+  std::uint64_t PlaceOf(const char* p) const { return begin_ + static_cast<std::uint64_t>(p - bytes_.data()); }
+  const char* At(std::uint64_t place) const { return bytes_.data() + (place - begin_); }
+
+ private:
+  std::uint64_t begin_ = 0;
+  std::vector<char> bytes_;
+};
+
+struct Piece {
+  std::uint64_t begin;
+  std::uint64_t end;
+  std::uint64_t tokens = 0;
+  std::uint64_t firstToken = 0;  // counted from the first name
+};
+
+// The first blank at or after `from`, or the end of the input, so that no
+// token is cut.
+std::uint64_t BlankFrom(const PlacedSource& input, std::uint64_t from) {
+  char window[4096];
+  while (from < input.size()) {
+    const std::size_t got = input.ReadAt(from, window, sizeof window);
+    if (got == 0) break;
+    const char* const blank = std::find_if(window, window + got, IsSpace);
+    from += static_cast<std::uint64_t>(blank - window);
+    if (blank != window + got) return from;
+  }
+  return std::min(from, input.size());
+}
+
+// Cuts the input into pieces and counts their tokens, a growing round of
 // pieces at a time, until the records' `wanted` tokens are found or the
-// text ends: text after the records, such as further matrices, is counted
-// at most once more than the records themselves.
-std::vector<Piece> CountedPieces(std::string_view text, std::uint64_t wanted, unsigned threads,
-                                 std::size_t chunkBytes) {
+// input ends: text after the records, such as further matrices, is counted
+// at most once more than the records themselves. Nothing when the input
+// ends first or shrinks.
+std::vector<Piece> CountedPieces(const PlacedSource& input, std::uint64_t start, std::uint64_t wanted,
+                                 unsigned threads, std::size_t chunkBytes) {
   std::vector<Piece> pieces;
+  std::vector<Part> parts(WorkersFor(threads));
+  std::atomic<bool> shrank = false;
   std::uint64_t counted = 0;
-  std::size_t cut = 0;
-  for (std::size_t round = WorkersFor(threads); counted < wanted && cut < text.size(); round *= 2) {
+  std::uint64_t cut = start;
+  for (std::size_t round = WorkersFor(threads); counted < wanted && cut < input.size(); round *= 2) {
     const std::size_t first = pieces.size();
-    while (pieces.size() - first < round && cut < text.size()) {
-      pieces.push_back(PieceFrom(text, cut, chunkBytes));
+    while (pieces.size() - first < round && cut < input.size()) {
+      pieces.push_back({cut, BlankFrom(input, std::min(input.size(), cut + chunkBytes))});
       cut = pieces.back().end;
     }
-    OnThreads(threads, pieces.size() - first, [&](std::size_t k, unsigned) {
+    OnThreads(threads, pieces.size() - first, [&](std::size_t k, unsigned worker) {
       Piece& piece = pieces[first + k];
-      piece.tokens = CountTokens(text.substr(piece.begin, piece.end - piece.begin));
+      Part& part = parts[worker];
+      if (!part.Read(input, piece.begin, piece.end)) shrank = true;
+      piece.tokens = CountTokens(part.text());
     });
     for (std::size_t k = first; k < pieces.size(); ++k) {
       pieces[k].firstToken = counted;
       counted += pieces[k].tokens;
     }
   }
-  if (counted < wanted) return {};
+  if (counted < wanted || shrank) return {};
   while (pieces.back().firstToken >= wanted) pieces.pop_back();
   return pieces;
 }
@@ -123,7 +189,7 @@ const char* TokenEnd(const char* p, const char* end) {
 }
 
 // The distance token at p: on the quick path when it is a plain decimal
-// ending at white space or at the end of the text; nullptr when the
+// ending at white space or at the end of the part; nullptr when the
 // one-thread reader would refuse it.
 const char* ConvertDistance(const char* p, const char* end, bool diagonal, float& value) {
   const char* stop = ParsePlainDecimal(p, end, value);
@@ -135,7 +201,7 @@ const char* ConvertDistance(const char* p, const char* end, bool diagonal, float
 }
 
 // The matrix being read: its triangle, whose row i holds the upper entries
-// (i, j > i), and where in the text each record's lower entries lie.
+// (i, j > i), and where in the input each record's lower entries lie.
 class Destination {
  public:
   explicit Destination(int n)
@@ -148,19 +214,19 @@ class Destination {
 
   void PutUpper(int i, int j, float value) { rows_[static_cast<std::size_t>(i)][j - i - 1] = value; }
 
-  // Record i's lower entries lie in [begin, end).
-  void NoteLowerBegin(int i, const char* begin) { lowerBegin_[static_cast<std::size_t>(i)] = begin; }
-  void NoteLowerEnd(int i, const char* end) { lowerEnd_[static_cast<std::size_t>(i)] = end; }
+  // Record i's lower entries lie in [begin, end) of the input.
+  void NoteLowerBegin(int i, std::uint64_t begin) { lowerBegin_[static_cast<std::size_t>(i)] = begin; }
+  void NoteLowerEnd(int i, std::uint64_t end) { lowerEnd_[static_cast<std::size_t>(i)] = end; }
 
   enum class Averaging { kSame, kAveraged, kRefused };
 
   // Reads the lower entries of records [first, end) into `lower`, n places
   // per record, and averages each with its upper entry when they differ.
-  Averaging AverageRecords(int first, int end, std::vector<float>& lower) {
+  Averaging AverageRecords(const PlacedSource& input, int first, int end, Part& part, std::vector<float>& lower) {
     const auto n = static_cast<std::size_t>(n_);
     lower.resize(static_cast<std::size_t>(end - first) * n);
     for (int i = std::max(first, 1); i < end; ++i)
-      if (!ReadLower(i, &lower[static_cast<std::size_t>(i - first) * n])) return Averaging::kRefused;
+      if (!ReadLower(input, i, part, &lower[static_cast<std::size_t>(i - first) * n])) return Averaging::kRefused;
     Averaging averaging = Averaging::kSame;
     for (int j = 0; j < end - 1; ++j) {
       float* const row = rows_[static_cast<std::size_t>(j)];
@@ -181,12 +247,13 @@ class Destination {
   SingleTriangularMatrix TakeTriangle() { return std::move(triangle_); }
 
  private:
-  bool ReadLower(int i, float* into) const {
-    const char* p = lowerBegin_[static_cast<std::size_t>(i)];
-    const char* const end = lowerEnd_[static_cast<std::size_t>(i)];
+  bool ReadLower(const PlacedSource& input, int i, Part& part, float* into) const {
+    if (!part.Read(input, lowerBegin_[static_cast<std::size_t>(i)], lowerEnd_[static_cast<std::size_t>(i)]))
+      return false;
+    const char* p = part.data();
     for (int j = 0; j < i; ++j) {
       while (IsSpace(*p)) ++p;
-      p = ConvertDistance(p, end, false, into[j]);
+      p = ConvertDistance(p, part.end(), false, into[j]);
       if (p == nullptr) return false;
     }
     return true;
@@ -195,28 +262,24 @@ class Destination {
   int n_;
   SingleTriangularMatrix triangle_;
   std::vector<float*> rows_;
-  std::vector<const char*> lowerBegin_, lowerEnd_;
+  std::vector<std::uint64_t> lowerBegin_, lowerEnd_;
 };
 
 // What converting one piece found.
 struct PieceResult {
   bool clean = true;
   std::vector<std::string> names;  // those of the records that start in the piece, in order
-  std::size_t recordsEnd = 0;      // where the last distance ends, for the piece that holds it
+  std::uint64_t recordsEnd = 0;    // where the last distance ends, for the piece that holds it
 };
 
-PieceResult ConvertPiece(std::string_view text, const Piece& piece, std::uint64_t tokensWanted,
-                         Destination& destination, const std::atomic<bool>& givenUp) {
+PieceResult ConvertPiece(const Part& part, const Piece& piece, std::uint64_t tokensWanted,
+                         Destination& destination) {
   PieceResult result;
-  if (givenUp) {
-    result.clean = false;
-    return result;
-  }
   const auto recordTokens = static_cast<std::uint64_t>(destination.size()) + 1;
   auto record = static_cast<int>(piece.firstToken / recordTokens);
   auto column = static_cast<int>(piece.firstToken % recordTokens);  // 0 for the name
-  const char* p = text.data() + piece.begin;
-  const char* const end = text.data() + piece.end;
+  const char* p = part.data();
+  const char* const end = part.end();
   const std::uint64_t last = std::min(tokensWanted, piece.firstToken + piece.tokens);
   for (std::uint64_t token = piece.firstToken; token < last; ++token) {
     while (IsSpace(*p)) ++p;
@@ -231,10 +294,10 @@ PieceResult ConvertPiece(std::string_view text, const Piece& piece, std::uint64_
       result.names.emplace_back(name);
       p = stop;
     } else if (j < record) {
-      if (j == 0) destination.NoteLowerBegin(record, p);
+      if (j == 0) destination.NoteLowerBegin(record, part.PlaceOf(p));
       p = TokenEnd(p, end);
     } else {
-      if (j == record) destination.NoteLowerEnd(record, p);
+      if (j == record) destination.NoteLowerEnd(record, part.PlaceOf(p));
       float value;
       p = ConvertDistance(p, end, j == record, value);
       if (p == nullptr) {
@@ -248,28 +311,36 @@ PieceResult ConvertPiece(std::string_view text, const Piece& piece, std::uint64_
       ++record;
     }
   }
-  if (last == tokensWanted) result.recordsEnd = static_cast<std::size_t>(p - text.data());
+  if (last == tokensWanted) result.recordsEnd = part.PlaceOf(p);
   return result;
 }
 
 }  // namespace
 
-std::optional<ParallelRead> ReadSquareRecordsInParallel(std::string_view text, int n, unsigned threads,
-                                                        std::size_t chunkBytes,
+std::optional<ParallelRead> ReadSquareRecordsInParallel(const PlacedSource& input, std::uint64_t start, int n,
+                                                        unsigned threads, std::size_t chunkBytes,
                                                         const std::function<void(std::uint64_t)>& progress) {
   const std::uint64_t tokensWanted = static_cast<std::uint64_t>(n) * (static_cast<std::uint64_t>(n) + 1);
-  // Each token takes a byte and a blank: a shorter text cannot hold the
+  // Each token takes a byte and a blank: a shorter input cannot hold the
   // records, and memory is not taken for them.
-  if (text.size() < 2 * tokensWanted - 1) return std::nullopt;
-  const std::vector<Piece> pieces = CountedPieces(text, tokensWanted, threads, std::max<std::size_t>(1, chunkBytes));
+  if (start > input.size() || input.size() - start < 2 * tokensWanted - 1) return std::nullopt;
+  const std::vector<Piece> pieces =
+      CountedPieces(input, start, tokensWanted, threads, std::max<std::size_t>(1, chunkBytes));
   if (pieces.empty()) return std::nullopt;
 
   Destination destination(n);
   std::vector<PieceResult> results(pieces.size());
+  std::vector<Part> parts(WorkersFor(threads));
   std::atomic<bool> givenUp = false;
   std::atomic<std::uint64_t> converted = 0;
   OnThreads(threads, pieces.size(), [&](std::size_t k, unsigned worker) {
-    results[k] = ConvertPiece(text, pieces[k], tokensWanted, destination, givenUp);
+    if (givenUp) return;
+    Part& part = parts[worker];
+    if (part.Read(input, pieces[k].begin, pieces[k].end)) {
+      results[k] = ConvertPiece(part, pieces[k], tokensWanted, destination);
+    } else {
+      results[k].clean = false;
+    }
     if (!results[k].clean) givenUp = true;
     const std::uint64_t done = converted += pieces[k].end - pieces[k].begin;
     if (worker == 0 && progress) progress(done);
@@ -282,7 +353,8 @@ std::optional<ParallelRead> ReadSquareRecordsInParallel(std::string_view text, i
   OnThreads(threads, static_cast<std::size_t>(batches), [&](std::size_t b, unsigned worker) {
     if (givenUp) return;
     const int first = static_cast<int>(b) * kBatchRecords;
-    averaging[b] = destination.AverageRecords(first, std::min(n, first + kBatchRecords), lowerOf[worker]);
+    averaging[b] = destination.AverageRecords(input, first, std::min(n, first + kBatchRecords), parts[worker],
+                                              lowerOf[worker]);
     if (averaging[b] == Destination::Averaging::kRefused) givenUp = true;
   });
   if (givenUp) return std::nullopt;
@@ -292,7 +364,7 @@ std::optional<ParallelRead> ReadSquareRecordsInParallel(std::string_view text, i
   names.reserve(static_cast<std::size_t>(n));
   for (PieceResult& result : results) std::ranges::move(result.names, std::back_inserter(names));
   return ParallelRead{DistanceMatrix(std::move(names), destination.TakeTriangle(), averaged),
-                      results.back().recordsEnd};
+                      results.back().recordsEnd - start};
 }
 
 }  // namespace tritree

@@ -1,35 +1,34 @@
 #pragma once
 
-// The records of a square matrix read on several threads from text held in
-// memory. Only text that reads without any problem is read here: anything
-// that the one-thread reader would refuse, or would widen to double
-// precision, makes it give up, for that reader to read the same text again
-// and say what is wrong, in the same words.
+// The records of a square matrix read on several threads from input that
+// can be read at any place. Only text that reads without any problem is
+// read here: anything that the one-thread reader would refuse, or would
+// widen to double precision, makes it give up, for that reader to read the
+// same text again and say what is wrong, in the same words.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string_view>
 
+#include "text_source.h"
 #include "tritree/distance_matrix.h"
 
 namespace tritree {
 
 struct ParallelRead {
   DistanceMatrix matrix;
-  std::size_t length;  // of the text that the records took, up to the end of the last distance
+  std::uint64_t length;  // of the text that the records took, up to the end of the last distance
 };
 
-// The n records at the start of `text`, which begins at white space (or is
-// empty), cut into pieces of about `chunkBytes` at white space. Nothing
-// when the text is too short, a name holds a control character, a
-// distance is not a number or is infinite off the diagonal, or the mean of
-// a pair's two entries is not a single-precision number. `progress`, when
-// set, hears how many bytes of the records have been converted, on the
-// calling thread.
-std::optional<ParallelRead> ReadSquareRecordsInParallel(std::string_view text, int n, unsigned threads,
-                                                        std::size_t chunkBytes,
+// The n records that start at `start`, which is at white space (or at the
+// end), cut into pieces of about `chunkBytes` at white space. Nothing when
+// the input is too short, a name holds a control character, a distance is
+// not a number or is infinite off the diagonal, or the mean of a pair's two
+// entries is not a single-precision number. `progress`, when set, hears how
+// many bytes of the records have been converted, on the calling thread.
+std::optional<ParallelRead> ReadSquareRecordsInParallel(const PlacedSource& input, std::uint64_t start, int n,
+                                                        unsigned threads, std::size_t chunkBytes,
                                                         const std::function<void(std::uint64_t)>& progress = {});
 
 }  // namespace tritree

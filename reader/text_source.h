@@ -1,13 +1,14 @@
 #pragma once
 
-// Input held in memory whole, as a mapped file or a caller's text: the
-// parallel reader works on it in place, and the token reader is moved past
-// what it read.
+// Input that can be read at any place: a regular file or a caller's text in
+// memory. The token reader reads it in order; the parallel reader reads
+// pieces of it at their places on several threads, and the token reader is
+// then moved past what it read.
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -15,16 +16,19 @@
 
 namespace tritree {
 
-// Hands out a text in memory, reporting the bytes handed out so far after
-// each read and each move.
-class TextSource : public ByteSource {
+// Reports the bytes handed out so far after each read and each move.
+class PlacedSource : public ByteSource {
  public:
-  TextSource(std::string_view text, std::function<void(std::uint64_t)> progress)
-      : text_(text), progress_(std::move(progress)) {}
+  explicit PlacedSource(std::function<void(std::uint64_t)> progress) : progress_(std::move(progress)) {}
 
-  std::size_t Read(char* buffer, std::size_t size) override;
+  std::size_t Read(char* buffer, std::size_t size) final;
 
-  std::string_view text() const { return text_; }
+  // The bytes from the start on.
+  virtual std::uint64_t size() const = 0;
+
+  // Copies the bytes [offset, offset + size) into `buffer`, as far as the
+  // input reaches; returns how many. Safe on several threads at once.
+  virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const = 0;
 
   // Continues from `position` on, as if the bytes before it had been read.
   void MoveTo(std::uint64_t position);
@@ -34,34 +38,44 @@ class TextSource : public ByteSource {
     if (progress_) progress_(position_);
   }
 
-  std::string_view text_;
   std::function<void(std::uint64_t)> progress_;
   std::uint64_t position_ = 0;
 };
 
-// A regular file mapped into memory, from a stream's position to the end.
-// A file that shrinks while mapped makes reading its lost end fault, as it
-// would for any program that maps its input.
-class MappedFile {
+// A text in memory.
+class TextSource : public PlacedSource {
  public:
-  // Nothing when the stream is not a regular file, is empty from its
-  // position on, or cannot be mapped.
-  static std::optional<MappedFile> Of(std::FILE* stream);
+  TextSource(std::string_view text, std::function<void(std::uint64_t)> progress)
+      : PlacedSource(std::move(progress)), text_(text) {}
 
-  MappedFile(MappedFile&& other) noexcept
-      : mapping_(std::exchange(other.mapping_, nullptr)), size_(other.size_), start_(other.start_) {}
-  MappedFile& operator=(MappedFile&&) = delete;
-  MappedFile(const MappedFile&) = delete;
-  ~MappedFile();
-
-  std::string_view text() const { return {static_cast<const char*>(mapping_) + start_, size_ - start_}; }
+  std::uint64_t size() const override { return text_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override;
 
  private:
-  MappedFile(void* mapping, std::size_t size, std::size_t start) : mapping_(mapping), size_(size), start_(start) {}
+  std::string_view text_;
+};
 
-  void* mapping_;
-  std::size_t size_;
-  std::size_t start_;
+// A regular file, from a stream's position to its end as it was when
+// opened. The stream's own buffer is not used.
+class RegularFileSource : public PlacedSource {
+ public:
+  // Nothing when the stream is not a regular file or is empty from its
+  // position on.
+  static std::unique_ptr<RegularFileSource> Of(std::FILE* stream, std::function<void(std::uint64_t)> progress);
+
+  std::uint64_t size() const override { return size_; }
+  // A file that shrank gives fewer bytes; a failing read throws
+  // std::system_error.
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const override;
+
+ private:
+  RegularFileSource(int descriptor, std::uint64_t start, std::uint64_t size,
+                    std::function<void(std::uint64_t)> progress)
+      : PlacedSource(std::move(progress)), descriptor_(descriptor), start_(start), size_(size) {}
+
+  int descriptor_;
+  std::uint64_t start_;  // the stream's position when opened
+  std::uint64_t size_;
 };
 
 }  // namespace tritree

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -69,9 +70,49 @@ TEST(ReadMatrix, KeepsOneTriangleAndIgnoresTheDiagonalAndTrailingText) {
 TEST(ReadMatrix, AveragesPairsAtSinglePrecision) {
   const DistanceMatrix m = Read("3 P 0 0.1 -1 Q 0.1 0 5 R 3 3 0");
   EXPECT_TRUE(m.averaged());
+  EXPECT_TRUE(m.singlePrecision());
   EXPECT_EQ(m(0, 1), static_cast<double>(0.1f));
   EXPECT_EQ(m(0, 2), 1.0);
   EXPECT_EQ(m(1, 2), 4.0);
+}
+
+// The mean of two single-precision numbers can need one bit more: the
+// whole matrix is then held at double precision, those read before the
+// pair included, in every layout that averages.
+TEST(ReadMatrix, WidensWhenAMeanNeedsDoublePrecision) {
+  std::string text = "70\n";
+  for (int i = 0; i < 70; ++i) {
+    text += "t" + std::to_string(i);
+    for (int j = 0; j < 70; ++j) text += i == 69 && j == 68 ? " 0.2" : i == j ? " 0" : " " + std::to_string(i + j) + ".1";
+    text += '\n';
+  }
+  const DistanceMatrix m = Read(text);
+  EXPECT_TRUE(m.averaged());
+  EXPECT_FALSE(m.singlePrecision());
+  EXPECT_EQ(m(68, 69), (static_cast<double>(137.1f) + static_cast<double>(0.2f)) * 0.5);
+  EXPECT_EQ(m(0, 1), static_cast<double>(1.1f));
+  EXPECT_EQ(m(67, 68), static_cast<double>(135.1f));
+}
+
+// Rows over more than one chunk, converted while only part of the
+// triangle is in, as a reader that meets such a mean does.
+TEST(TriangularMatrix, ConvertsAcrossChunksAndKeepsGrowing) {
+  constexpr int kTaxa = 8200, kRowsIn = 3000;
+  SingleTriangularMatrix singles;
+  const auto value = [](int i, int j) { return static_cast<float>(i) + static_cast<float>(j) * 0.5f; };
+  for (int i = 0; i < kRowsIn; ++i) {
+    const std::span<float> row = singles.NewRow(static_cast<std::size_t>(kTaxa - 1 - i));
+    for (int j = i + 1; j < kTaxa; ++j) row[static_cast<std::size_t>(j - i - 1)] = value(i, j);
+  }
+  TriangularMatrix wide = std::move(singles).ConvertedAndReleased<double>();
+  EXPECT_EQ(singles.size(), 0);
+  for (int i = kRowsIn; i < kTaxa; ++i) {
+    const std::span<double> row = wide.NewRow(static_cast<std::size_t>(kTaxa - 1 - i));
+    for (int j = i + 1; j < kTaxa; ++j) row[static_cast<std::size_t>(j - i - 1)] = value(i, j);
+  }
+  ASSERT_EQ(wide.size(), kTaxa);
+  for (int i = 0; i < kTaxa; i += 7)
+    for (int j = i + 1; j < kTaxa; j += 5) ASSERT_EQ(wide(i, j), value(i, j)) << i << ", " << j;
 }
 
 TEST(ReadMatrix, KeepsLongNamesWhole) {
