@@ -3,6 +3,8 @@
 // their order, each on the best of all pairs of placed taxa.
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "triangle_build.h"
@@ -12,8 +14,17 @@ namespace tritree {
 // Offers the unplaced Yt taxa the two pairs that x has just formed, the
 // last two of the pair list. Each taxon's scores depend on its own
 // distances only, so the taxa go in taxon order, which walks the distance
-// triangle in order.
+// triangle in order, and a long list is shared out among the threads.
 void TriangleBuild::RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
+  const auto rescore = [this, x, a, b](std::span<const int> share) { RescoreShare(share, x, a, b); };
+  if (rescoreTeam_ && unplaced.size() >= kSharedRescoring) {
+    rescoreTeam_->Run(unplaced, rescore);
+  } else {
+    rescore(unplaced);
+  }
+}
+
+void TriangleBuild::RescoreShare(std::span<const int> unplaced, int x, int a, int b) {
   constexpr std::size_t kAhead = 24;
   const int pairWithA = static_cast<int>(pairs.size()) - 2, pairWithB = pairWithA + 1;
   for (std::size_t k = 0; k < unplaced.size(); ++k) {
@@ -74,6 +85,8 @@ void TriangleBuild::AppendPlaced(int x) {
 bool TriangleBuild::PlaceYtTaxa() {
   const bool allPairsRead = SecondPhaseFollows();
   std::vector<int> unplaced = UnplacedYtTaxa();
+  if (options_.threads > 1 && unplaced.size() >= kSharedRescoring)
+    rescoreTeam_ = std::make_unique<RescoreTeam>(options_.threads);
   while (placedCount < ytCount) {
     const int x = NextYtTaxon();
     const auto [a, b, dab] = pairs[static_cast<std::size_t>(bestPairOf[x].pair)];
@@ -91,6 +104,7 @@ bool TriangleBuild::PlaceYtTaxa() {
     unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));
     RescoreAgainstNewPairs(unplaced, x, a, b);
   }
+  rescoreTeam_.reset();
   return true;
 }
 

@@ -32,6 +32,8 @@
 // - Every criterion search starts from 2 * largestDistance + 1.
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +41,7 @@
 #include "known_pairs.h"
 #include "pair_bounds.h"
 #include "preorder.h"
+#include "rescore_team.h"
 #include "smallest.h"
 #include "zero_groups.h"
 #include "tritree/build.h"
@@ -235,6 +238,7 @@ class TriangleBuild {
 
   // Yt-phase helpers (phases.cpp).
   void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b);
+  void RescoreShare(std::span<const int> unplaced, int x, int a, int b);
   std::vector<int> UnplacedYtTaxa() const;
   bool SecondPhaseFollows() const;
 
@@ -260,6 +264,11 @@ class TriangleBuild {
   KnownPairs knownPairs_;
   PairBounds bounds_{*this};
   PathScratch path_;
+  // Shares out the rescoring of this many unplaced Yt taxa or more, when
+  // the build has more than one thread; below, a share is too short to pay
+  // for waking the helpers at every insertion.
+  static constexpr std::size_t kSharedRescoring = 2048;
+  std::unique_ptr<RescoreTeam> rescoreTeam_;  // while the Yt phase runs
 };
 
 }  // namespace tritree

@@ -177,6 +177,8 @@ class Run {
       const bool averaged = matrix->averaged();
       BuildOptions buildOptions;
       buildOptions.method = options_.method;
+      // One dataset at a time has the cores to itself.
+      if (!severalDatasets_) buildOptions.threads = options_.threads;
       if (progress_.enabled() && !severalDatasets_)
         buildOptions.progress = [this](int done, int all) { ShowBuilding(done, all); };
       pending_.push_back({std::async(std::launch::async, build_, std::move(*matrix), std::cref(options_),

@@ -67,6 +67,22 @@ TEST(Concurrency, BuildsOnSeveralThreadsMatchOneThread) {
   EXPECT_EQ(together, alone);
 }
 
+// A long Yt phase shares its rescoring out among the build's threads; the
+// tree is the one of one thread, ties included.
+TEST(Concurrency, ATriangleBuildOnSeveralThreadsMatchesOneThread) {
+  constexpr int kTaxa = 2600;  // enough unplaced taxa for the rescoring to be shared
+  std::vector<std::string> names;
+  for (int t = 0; t < kTaxa; ++t) names.push_back(std::string(1, 't').append(std::to_string(t)));
+  for (const bench::Kind kind : {bench::Kind::kTree, bench::Kind::kTies}) {
+    const DistanceMatrix matrix = DistanceMatrix::FromRows(names, bench::MatrixGenerator(kTaxa, kind, 3).Square());
+    BuildOptions several;
+    several.threads = 3;
+    const TreeResult alone = BuildTree(matrix), shared = BuildTree(matrix, several);
+    ASSERT_TRUE(alone.tree && shared.tree) << bench::KindName(kind);
+    EXPECT_EQ(WriteNewick(*shared.tree), WriteNewick(*alone.tree)) << bench::KindName(kind);
+  }
+}
+
 // Everything a reader hands back for up to `datasets` matrices, as text:
 // names, every cell's bits (NaN included) and the averaging, or the error
 // with its place and the layout it suggests.
