@@ -17,8 +17,8 @@ namespace tritree {
 // triangle in order, and a long list is shared out among the threads.
 void TriangleBuild::RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
   const auto rescore = [this, x, a, b](std::span<const int> share) { RescoreShare(share, x, a, b); };
-  if (rescoreTeam_ && unplaced.size() >= kSharedRescoring) {
-    rescoreTeam_->Run(unplaced, rescore);
+  if (team_ && unplaced.size() >= kSharedRescoring) {
+    team_->Run(unplaced, rescore);
   } else {
     rescore(unplaced);
   }
@@ -86,7 +86,7 @@ bool TriangleBuild::PlaceYtTaxa() {
   const bool allPairsRead = SecondPhaseFollows();
   std::vector<int> unplaced = UnplacedYtTaxa();
   if (options_.threads > 1 && unplaced.size() >= kSharedRescoring)
-    rescoreTeam_ = std::make_unique<RescoreTeam>(options_.threads);
+    team_ = std::make_unique<ShareTeam>(options_.threads);
   while (placedCount < ytCount) {
     const int x = NextYtTaxon();
     const auto [a, b, dab] = pairs[static_cast<std::size_t>(bestPairOf[x].pair)];
@@ -104,7 +104,7 @@ bool TriangleBuild::PlaceYtTaxa() {
     unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));
     RescoreAgainstNewPairs(unplaced, x, a, b);
   }
-  rescoreTeam_.reset();
+  team_.reset();
   return true;
 }
 

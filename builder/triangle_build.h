@@ -41,7 +41,7 @@
 #include "known_pairs.h"
 #include "pair_bounds.h"
 #include "preorder.h"
-#include "rescore_team.h"
+#include "share_team.h"
 #include "smallest.h"
 #include "zero_groups.h"
 #include "tritree/build.h"
@@ -264,11 +264,11 @@ class TriangleBuild {
   KnownPairs knownPairs_;
   PairBounds bounds_{*this};
   PathScratch path_;
-  // Shares out the rescoring of this many unplaced Yt taxa or more, when
-  // the build has more than one thread; below, a share is too short to pay
-  // for waking the helpers at every insertion.
+  // The Yt phase's rescoring is shared out among the build's threads when
+  // this many Yt taxa or more wait; a share of a shorter list does not pay
+  // for waking the helpers, as the rescoring runs at every insertion.
   static constexpr std::size_t kSharedRescoring = 2048;
-  std::unique_ptr<RescoreTeam> rescoreTeam_;  // while the Yt phase runs
+  std::unique_ptr<ShareTeam> team_;  // while the Yt phase runs, with more than one thread
 };
 
 }  // namespace tritree
