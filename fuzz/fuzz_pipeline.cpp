@@ -186,7 +186,8 @@ std::string ReadOutcome(tritree::MatrixReader& reader, int datasets) {
       for (int i = 0; i < matrix->size(); ++i)
         for (int j = i + 1; j < matrix->size(); ++j)
           text += std::to_string(std::bit_cast<std::uint64_t>((*matrix)(i, j))) + ' ';
-      text += matrix->averaged() ? "averaged\n" : "\n";
+      text += matrix->averaged() ? "averaged" : "";
+      text += matrix->singlePrecision() ? "\n" : " wide\n";
     }
   } catch (const tritree::InputError& error) {
     text += std::string("error: ") + error.what() + ' ' + std::to_string(error.record()) + ' ' + error.name() + ' ' +
