@@ -54,6 +54,9 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// 10^k for k <= 10: 5^10 < 2^24, so each is exact in single precision.
+constexpr float kExactFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 // Reads four characters at once; false unless all four are digits. Their
 // value takes a few operations instead of four dependent multiplications.
 bool FourDigits(const char* p, std::uint32_t& value) {
@@ -96,6 +99,14 @@ const char* ParsePlainDecimal(const char* p, const char* const end, float& value
   // Up to 19 digits cannot overflow 64 bits.
   const auto count = integerDigits + decimals;
   if (count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) || decimals > 22) return nullptr;
+  // Most distances have no more than 7 or 8 digits: in single precision
+  // both m and 10^k are then exact, and one division rounds correctly at
+  // once, at less cost than the double one.
+  if (digits < (std::uint64_t{1} << 24) && decimals <= 10) {
+    const float rounded = static_cast<float>(digits) / kExactFloatPowersOfTen[decimals];
+    value = negative ? -rounded : rounded;
+    return p;
+  }
   const double quotient = static_cast<double>(digits) / kExactPowersOfTen[decimals];
   // Double keeps 29 bits more than float; halfway is their top bit alone.
   constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
