@@ -10,19 +10,11 @@ namespace tritree {
 TriangleBuild::TriangleBuild(DistanceMatrix matrix, BuildOptions options)
     : taxonCount(matrix.size()),
       rootNode(2 * matrix.size() - 2),
-      singles_(std::move(matrix.singles())),
-      wide_(std::move(matrix.doubles())),
-      singlePrecision_(matrix.singlePrecision()),
+      distances_(std::move(matrix)),
       options_(std::move(options)) {
   names.reserve(static_cast<std::size_t>(taxonCount) + 1);
   names.emplace_back();
-  for (const std::string& name : matrix.names()) names.push_back(name);
-}
-
-void TriangleBuild::Widen() {
-  if (!singlePrecision_) return;
-  wide_ = std::move(singles_).ConvertedAndReleased<double>();
-  singlePrecision_ = false;
+  for (const std::string& name : distances_.names()) names.push_back(name);
 }
 
 bool TriangleBuild::Load() {
@@ -34,7 +26,7 @@ bool TriangleBuild::Load() {
   pathMark.assign(nodes.size(), 0);
   largestDistance = -1.0;
   for (int t = 1; t <= taxonCount; ++t) order[t].taxon = t;
-  return singlePrecision_ ? LoadDistances(singles_) : LoadDistances(wide_);
+  return distances_.VisitDistances([this](auto& triangle) { return LoadDistances(triangle); });
 }
 
 template <class Cell>

@@ -99,11 +99,7 @@ void TriangleBuild::OrderTaxa() {
     ytCount = taxonCount - 1;
     return;
   }
-  if (singlePrecision_) {
-    knownPairs_.Build(singles_);
-  } else {
-    knownPairs_.Build(wide_);
-  }
+  distances_.VisitDistances([this](const auto& triangle) { knownPairs_.Build(triangle); });
   MarkExcludedTaxa();
   GroupAdmittedFirst();
   ytCount = CountAdmitted();

@@ -97,31 +97,24 @@ class TriangleBuild {
   BuildReport& report() { return report_; }
   // The distances as Run leaves them, at double precision; the build keeps
   // none.
-  TriangularMatrix TakeDistances() {
-    Widen();
-    return std::move(wide_);
-  }
+  TriangularMatrix TakeDistances() { return distances_.TakeDistances(); }
 
-  // Whether the distances are held at single precision, as given.
-  bool singlePrecision() const { return singlePrecision_; }
   // Holds the distances at double precision from now on.
-  void Widen();
+  void Widen() { distances_.Widen(); }
 
   // The distance between taxa i and j (1-based, i != j).
-  double distance(int i, int j) const {
-    return singlePrecision_ ? singles_(i - 1, j - 1) : wide_(i - 1, j - 1);
-  }
+  double distance(int i, int j) const { return distances_(i - 1, j - 1); }
   // Its cell once the distances are widened, for path lengths to be stored.
-  double& cell(int i, int j) { return wide_(i - 1, j - 1); }
-  double cell(int i, int j) const { return wide_(i - 1, j - 1); }
+  double& cell(int i, int j) { return distances_.doubles()(i - 1, j - 1); }
+  double cell(int i, int j) const { return distances_.doubles()(i - 1, j - 1); }
 
   // Asks for the cell (i, j) to be fetched ahead of its use, for walks down a
   // column of the distance triangle that the processor cannot foresee.
   void PrefetchDistance(int i, int j) const {
-    if (singlePrecision_) {
-      __builtin_prefetch(&singles_(i - 1, j - 1));
+    if (distances_.singlePrecision()) {
+      __builtin_prefetch(&distances_.singles()(i - 1, j - 1));
     } else {
-      __builtin_prefetch(&wide_(i - 1, j - 1));
+      __builtin_prefetch(&distances_.doubles()(i - 1, j - 1));
     }
   }
 
@@ -256,9 +249,7 @@ class TriangleBuild {
   template <class Cell>
   bool LoadDistances(BasicTriangularMatrix<Cell>& distances);
 
-  SingleTriangularMatrix singles_;
-  TriangularMatrix wide_;
-  bool singlePrecision_ = false;
+  DistanceMatrix distances_;
   BuildOptions options_;
   BuildReport report_;
   KnownPairs knownPairs_;

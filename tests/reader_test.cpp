@@ -82,8 +82,16 @@ TEST(ReadMatrix, AveragesPairsAtSinglePrecision) {
 TEST(ReadMatrix, WidensWhenAMeanNeedsDoublePrecision) {
   std::string text = "70\n";
   for (int i = 0; i < 70; ++i) {
-    text += "t" + std::to_string(i);
-    for (int j = 0; j < 70; ++j) text += i == 69 && j == 68 ? " 0.2" : i == j ? " 0" : " " + std::to_string(i + j) + ".1";
+    text.append(1, 't').append(std::to_string(i));
+    for (int j = 0; j < 70; ++j) {
+      if (i == 69 && j == 68) {
+        text += " 0.2";
+      } else if (i == j) {
+        text += " 0";
+      } else {
+        text.append(1, ' ').append(std::to_string(i + j)).append(".1");
+      }
+    }
     text += '\n';
   }
   const DistanceMatrix m = Read(text);

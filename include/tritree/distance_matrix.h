@@ -54,6 +54,10 @@ class DistanceMatrix {
   // Calls visit with the triangle that holds the distances, and returns
   // what it returns.
   template <class Visit>
+  decltype(auto) VisitDistances(Visit&& visit) {
+    return singlePrecision_ ? visit(singles_) : visit(doubles_);
+  }
+  template <class Visit>
   decltype(auto) VisitDistances(Visit&& visit) const {
     return singlePrecision_ ? visit(singles_) : visit(doubles_);
   }
