@@ -84,7 +84,7 @@ class MatrixReader {
   explicit MatrixReader(std::FILE* stream, ReadOptions options = {});
   explicit MatrixReader(std::istream& stream, ReadOptions options = {});
   explicit MatrixReader(std::unique_ptr<ByteSource> source, ReadOptions options = {});
-  // Reads `text`, which must outlive the reader, where it lies.
+  // Reads `text`, which must outlive the reader.
   static MatrixReader OfText(std::string_view text, ReadOptions options = {});
   MatrixReader(MatrixReader&&) noexcept;
   MatrixReader& operator=(MatrixReader&&) noexcept;
