@@ -33,8 +33,8 @@ constexpr std::size_t kInputBytes = std::size_t{256} << 10;
 // and a comment) unless it is contrived.
 constexpr std::size_t kMemberStartBytes = std::size_t{64} << 10;
 
-// The most bytes that the magic numbers below need.
-constexpr std::size_t kPeekBytes = 4;
+// The magic numbers below need at most kCompressionMagicBytes.
+constexpr std::size_t kPeekBytes = kCompressionMagicBytes;
 
 constexpr std::string_view kGzipMagic = "\x1f\x8b";
 constexpr std::string_view kZstdMagic = "\x28\xb5\x2f\xfd";

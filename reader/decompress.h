@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -9,7 +10,10 @@ namespace tritree {
 
 enum class Compression { kNone, kGzip, kZstd, kBzip2 };
 
-// The compression that the first bytes of a text announce.
+// The bytes at the start of a text that tell whether it is compressed.
+constexpr std::size_t kCompressionMagicBytes = 4;
+
+// The compression that the first kCompressionMagicBytes of a text announce.
 Compression CompressionOf(std::string_view start);
 
 // The bytes of `raw` as text: gzip, zstd and bzip2 data, told by their first

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <deque>
@@ -41,9 +40,6 @@ constexpr std::size_t kStrictNameWidth = 10;
 // The start of the text, kept for a second reading in other layouts when
 // the first one fails.
 constexpr std::size_t kRecordedBytes = std::size_t{1} << 20;
-
-// Enough of the start of a text to tell whether it is compressed.
-constexpr std::size_t kCompressionMagicBytes = 4;
 
 // The input ran out, as opposed to holding something that is not a matrix:
 // when only the start of a text is read again in another layout, running
@@ -269,20 +265,16 @@ class RecordReader {
     const int batchEnd = batchStart_ + batchSize_;
     for (int j = 0; j < batchEnd - 1; ++j) {
       for (int i = std::max(j + 1, batchStart_); i < batchEnd; ++i) {
-        const double arriving = batch_[static_cast<std::size_t>(i - batchStart_) * n + static_cast<std::size_t>(j)];
+        const float arriving = batch_[static_cast<std::size_t>(i - batchStart_) * n + static_cast<std::size_t>(j)];
         if (wide_) {
           if (!Symmetrize(doubles_(j, i), arriving)) averaged_ = true;
           continue;
         }
-        float& stored = singles_(j, i);
-        if (stored == arriving) continue;
+        double mean;
+        const SingleAveraging averaging = SymmetrizeSingle(singles_(j, i), arriving, mean);
+        if (averaging == SingleAveraging::kSame) continue;
         averaged_ = true;
-        double mean = stored;
-        Symmetrize(mean, arriving);
-        if (static_cast<float>(mean) == mean || std::isnan(mean)) {
-          stored = static_cast<float>(mean);
-        } else {
-          // The mean of two single-precision numbers may need one bit more.
+        if (averaging == SingleAveraging::kNeedsDouble) {
           Widen();
           doubles_(j, i) = mean;
         }

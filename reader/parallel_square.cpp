@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cmath>
 #include <exception>
 #include <iterator>
 #include <string_view>
@@ -121,7 +120,6 @@ class Part {
   std::string_view text() const { return {bytes_.data(), bytes_.size()}; }
   // The place in the input of a byte of the part.
   std::uint64_t PlaceOf(const char* p) const { return begin_ + static_cast<std::uint64_t>(p - bytes_.data()); }
-  const char* At(std::uint64_t place) const { return bytes_.data() + (place - begin_); }
 
  private:
   std::uint64_t begin_ = 0;
@@ -206,39 +204,43 @@ class Destination {
  public:
   explicit Destination(int n)
       : n_(n), lowerBegin_(static_cast<std::size_t>(n)), lowerEnd_(static_cast<std::size_t>(n)) {
-    rows_.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) rows_.push_back(triangle_.NewRow(static_cast<std::size_t>(n - 1 - i)).data());
+    for (int i = 0; i < n; ++i) triangle_.NewRow(static_cast<std::size_t>(n - 1 - i));
   }
 
   int size() const { return n_; }
 
-  void PutUpper(int i, int j, float value) { rows_[static_cast<std::size_t>(i)][j - i - 1] = value; }
+  void PutUpper(int i, int j, float value) { triangle_.Row(i)[static_cast<std::size_t>(j - i - 1)] = value; }
 
   // Record i's lower entries lie in [begin, end) of the input.
   void NoteLowerBegin(int i, std::uint64_t begin) { lowerBegin_[static_cast<std::size_t>(i)] = begin; }
   void NoteLowerEnd(int i, std::uint64_t end) { lowerEnd_[static_cast<std::size_t>(i)] = end; }
 
-  enum class Averaging { kSame, kAveraged, kRefused };
-
   // Reads the lower entries of records [first, end) into `lower`, n places
   // per record, and averages each with its upper entry when they differ.
-  Averaging AverageRecords(const PlacedSource& input, int first, int end, Part& part, std::vector<float>& lower) {
+  // kNeedsDouble also when a lower entry does not read as a distance: the
+  // one-thread reader is to read the text again either way.
+  SingleAveraging AverageRecords(const PlacedSource& input, int first, int end, Part& part,
+                                 std::vector<float>& lower) {
     const auto n = static_cast<std::size_t>(n_);
     lower.resize(static_cast<std::size_t>(end - first) * n);
     for (int i = std::max(first, 1); i < end; ++i)
-      if (!ReadLower(input, i, part, &lower[static_cast<std::size_t>(i - first) * n])) return Averaging::kRefused;
-    Averaging averaging = Averaging::kSame;
+      if (!ReadLower(input, i, part, &lower[static_cast<std::size_t>(i - first) * n]))
+        return SingleAveraging::kNeedsDouble;
+    SingleAveraging averaging = SingleAveraging::kSame;
     for (int j = 0; j < end - 1; ++j) {
-      float* const row = rows_[static_cast<std::size_t>(j)];
+      const std::span<float> row = triangle_.Row(j);
       for (int i = std::max(j + 1, first); i < end; ++i) {
-        float& stored = row[i - j - 1];
         const float arriving = lower[static_cast<std::size_t>(i - first) * n + static_cast<std::size_t>(j)];
-        if (stored == arriving) continue;
-        averaging = Averaging::kAveraged;
-        double mean = stored;
-        Symmetrize(mean, arriving);
-        if (static_cast<float>(mean) != mean && !std::isnan(mean)) return Averaging::kRefused;
-        stored = static_cast<float>(mean);
+        double mean;
+        switch (SymmetrizeSingle(row[static_cast<std::size_t>(i - j - 1)], arriving, mean)) {
+          case SingleAveraging::kSame:
+            break;
+          case SingleAveraging::kAveraged:
+            averaging = SingleAveraging::kAveraged;
+            break;
+          case SingleAveraging::kNeedsDouble:
+            return SingleAveraging::kNeedsDouble;
+        }
       }
     }
     return averaging;
@@ -261,7 +263,6 @@ class Destination {
 
   int n_;
   SingleTriangularMatrix triangle_;
-  std::vector<float*> rows_;
   std::vector<std::uint64_t> lowerBegin_, lowerEnd_;
 };
 
@@ -349,16 +350,16 @@ std::optional<ParallelRead> ReadSquareRecordsInParallel(const PlacedSource& inpu
 
   const int batches = (n + kBatchRecords - 1) / kBatchRecords;
   std::vector<std::vector<float>> lowerOf(WorkersFor(threads));
-  std::vector<Destination::Averaging> averaging(static_cast<std::size_t>(batches));
+  std::vector<SingleAveraging> averaging(static_cast<std::size_t>(batches));
   OnThreads(threads, static_cast<std::size_t>(batches), [&](std::size_t b, unsigned worker) {
     if (givenUp) return;
     const int first = static_cast<int>(b) * kBatchRecords;
     averaging[b] = destination.AverageRecords(input, first, std::min(n, first + kBatchRecords), parts[worker],
                                               lowerOf[worker]);
-    if (averaging[b] == Destination::Averaging::kRefused) givenUp = true;
+    if (averaging[b] == SingleAveraging::kNeedsDouble) givenUp = true;
   });
   if (givenUp) return std::nullopt;
-  const bool averaged = std::ranges::count(averaging, Destination::Averaging::kAveraged) > 0;
+  const bool averaged = std::ranges::count(averaging, SingleAveraging::kAveraged) > 0;
 
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(n));

@@ -2,6 +2,7 @@
 
 // The reader's text helpers: numbers, names, and quoting for messages.
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,22 @@ inline bool Symmetrize(double& stored, double arriving) {
   if (stored == arriving) return true;
   stored = (arriving + stored) * 0.5;
   return false;
+}
+
+// What averaging a pair held at single precision came to.
+enum class SingleAveraging { kSame, kAveraged, kNeedsDouble };
+
+// Symmetrize for an entry held at single precision: the mean is stored
+// where single precision holds it (a NaN included). The mean of two floats
+// may need one bit more: then `stored` is left as it was, and the mean is
+// in `mean` for a table of doubles.
+inline SingleAveraging SymmetrizeSingle(float& stored, float arriving, double& mean) {
+  if (stored == arriving) return SingleAveraging::kSame;
+  mean = stored;
+  Symmetrize(mean, arriving);
+  if (static_cast<float>(mean) != mean && !std::isnan(mean)) return SingleAveraging::kNeedsDouble;
+  stored = static_cast<float>(mean);
+  return SingleAveraging::kAveraged;
 }
 
 // The bytes of the first control character in a name: a byte below 0x20

@@ -57,10 +57,6 @@ class DistanceMatrix {
   decltype(auto) VisitDistances(Visit&& visit) {
     return singlePrecision_ ? visit(singles_) : visit(doubles_);
   }
-  template <class Visit>
-  decltype(auto) VisitDistances(Visit&& visit) const {
-    return singlePrecision_ ? visit(singles_) : visit(doubles_);
-  }
 
   // Holds the distances at double precision from now on, converting them a
   // row at a time so that the two copies never stand whole in memory.

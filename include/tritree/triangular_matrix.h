@@ -69,9 +69,10 @@ class BasicTriangularMatrix {
   }
 
   // Row i: the cells (i, j) for j > i, one fewer than in the row before.
-  std::span<const Cell> Row(int i) const {
+  std::span<Cell> Row(int i) {
     return {rows_[static_cast<std::size_t>(i)], firstRowCells_ - static_cast<std::size_t>(i)};
   }
+  std::span<const Cell> Row(int i) const { return const_cast<BasicTriangularMatrix&>(*this).Row(i); }
 
   // The cell (i, j) = (j, i), for i != j.
   Cell& operator()(int i, int j) {
@@ -90,7 +91,7 @@ class BasicTriangularMatrix {
     BasicTriangularMatrix<To> converted;
     std::size_t chunk = 0;
     for (int i = 0; i < size(); ++i) {
-      converted.AppendRow(Row(i));
+      converted.AppendRow(std::as_const(*this).Row(i));
       const bool lastInChunk = i + 1 == size() || !Holds(chunk, rows_[static_cast<std::size_t>(i) + 1]);
       if (lastInChunk && chunk < chunks_.size()) chunks_[chunk++].reset();
     }
