@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "program.h"
+#include "frontend/program.h"
 #include "tritree/build.h"
 #include "tritree/read.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "program.h"
+#include "frontend/program.h"
 #include "tritree/build.h"
 #include "tritree/tree.h"
 

@@ -1,6 +1,6 @@
 // The command line, in the usual GNU form, parsed by getopt_long.
 
-#include "options.h"
+#include "frontend/options.h"
 
 #include <getopt.h>
 

@@ -1,4 +1,4 @@
-#include "program.h"
+#include "frontend/program.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +16,9 @@
 #include <system_error>
 #include <utility>
 
-#include "check_alloc.h"
-#include "output.h"
-#include "progress.h"
+#include "frontend/check_alloc.h"
+#include "frontend/output.h"
+#include "frontend/progress.h"
 #include "tritree/read.h"
 
 namespace tritree {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "options.h"
+#include "frontend/options.h"
 #include "tritree/build.h"
 #include "tritree/distance_matrix.h"
 

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "frontend/progress.h"
 
 namespace tritree {
 

@@ -2,7 +2,7 @@
 // gzip through ISA-L's inflate, more than twice as fast as zlib's on text
 // of distances; zstd and bzip2 through their own libraries.
 
-#include "decompress.h"
+#include "reader/decompress.h"
 
 #include <bzlib.h>
 #include <isa-l/igzip_lib.h>

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "byte_source.h"
+#include "reader/file_sources.h"
 
 namespace tritree {
 

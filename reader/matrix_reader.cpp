@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "decompress.h"
-#include "parallel_square.h"
-#include "read_internal.h"
-#include "text_source.h"
-#include "token_reader.h"
+#include "reader/decompress.h"
+#include "reader/parallel_square.h"
+#include "reader/read_internal.h"
+#include "reader/text_source.h"
+#include "reader/token_reader.h"
 #include "tritree/read.h"
 
 namespace tritree {

@@ -8,7 +8,7 @@
 // averages them into the triangle, each stored row met once per batch at
 // consecutive places, as the one-thread reader does.
 
-#include "parallel_square.h"
+#include "reader/parallel_square.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "text.h"
-#include "token_reader.h"
+#include "reader/text.h"
+#include "reader/token_reader.h"
 
 namespace tritree {
 namespace {

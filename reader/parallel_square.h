@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "text_source.h"
+#include "reader/text_source.h"
 #include "tritree/distance_matrix.h"
 
 namespace tritree {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "byte_source.h"
-#include "text.h"
+#include "reader/file_sources.h"
+#include "reader/text.h"
 #include "tritree/distance_matrix.h"
 #include "tritree/read.h"
 

@@ -1,6 +1,6 @@
 // Text helpers of the reader: numbers, names and quoting for messages.
 
-#include "text.h"
+#include "reader/text.h"
 
 #include <bit>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "text_source.h"
+#include "reader/text_source.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "token_reader.h"
+#include "reader/token_reader.h"
 
 #include <cstring>
 

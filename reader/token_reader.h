@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_source.h"
+#include "reader/file_sources.h"
 
 namespace tritree {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "known_pairs.h"
+#include "methods/triangle/known_pairs.h"
 #include "square.h"
-#include "triangle_build.h"
+#include "methods/triangle/triangle_build.h"
 #include "tritree/build.h"
 
 namespace tritree {

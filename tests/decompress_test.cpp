@@ -21,7 +21,7 @@
 #include <system_error>
 #include <vector>
 
-#include "decompress.h"
+#include "reader/decompress.h"
 #include "tritree/read.h"
 
 namespace tritree {

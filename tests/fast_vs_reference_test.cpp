@@ -12,8 +12,8 @@
 
 #include "matrix_generator.h"
 #include "reference/reference_builder.h"
-#include "smallest.h"
-#include "triangle_build.h"
+#include "methods/triangle/smallest.h"
+#include "methods/triangle/triangle_build.h"
 #include "tritree/build.h"
 
 namespace tritree {

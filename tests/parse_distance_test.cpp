@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "read_internal.h"
+#include "reader/read_internal.h"
 
 namespace tritree {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "read_internal.h"
+#include "reader/read_internal.h"
 #include "tritree/read.h"
 
 namespace tritree {

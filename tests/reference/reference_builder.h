@@ -5,8 +5,8 @@
 // marked path per placed taxon summed in node-number order, and the plain
 // double loop over pairs of placed taxa. They work on a build's own tables.
 
-#include "smallest.h"
-#include "triangle_build.h"
+#include "methods/triangle/smallest.h"
+#include "methods/triangle/triangle_build.h"
 #include "tritree/build.h"
 
 namespace tritree::reference {

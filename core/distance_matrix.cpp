@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "read_internal.h"
+#include "reader/read_internal.h"
 
 namespace tritree {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "triangle_build.h"
+#include "methods/triangle/triangle_build.h"
 
 namespace tritree {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "triangle_build.h"
+#include "methods/triangle/triangle_build.h"
 
 namespace tritree {
 

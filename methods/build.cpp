@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "join.h"
-#include "triangle_build.h"
+#include "methods/joining/join.h"
+#include "methods/triangle/triangle_build.h"
 
 namespace tritree {
 namespace {

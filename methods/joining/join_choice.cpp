@@ -14,7 +14,7 @@
 #include <cmath>
 #include <limits>
 
-#include "neighbor_joining.h"
+#include "methods/joining/neighbor_joining.h"
 
 namespace tritree {
 namespace {

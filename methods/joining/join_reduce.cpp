@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "neighbor_joining.h"
+#include "methods/joining/neighbor_joining.h"
 
 namespace tritree {
 

@@ -1,4 +1,4 @@
-#include "share_team.h"
+#include "core/share_team.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

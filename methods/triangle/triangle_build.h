@@ -38,12 +38,12 @@
 #include <utility>
 #include <vector>
 
-#include "known_pairs.h"
-#include "pair_bounds.h"
-#include "preorder.h"
-#include "share_team.h"
-#include "smallest.h"
-#include "zero_groups.h"
+#include "methods/triangle/known_pairs.h"
+#include "methods/triangle/pair_bounds.h"
+#include "methods/triangle/preorder.h"
+#include "core/share_team.h"
+#include "methods/triangle/smallest.h"
+#include "methods/triangle/zero_groups.h"
 #include "tritree/build.h"
 #include "tritree/distance_matrix.h"
 #include "tritree/tree.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "triangle_build.h"
+#include "methods/triangle/triangle_build.h"
 
 namespace tritree {
 

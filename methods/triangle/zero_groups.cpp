@@ -1,11 +1,11 @@
-#include "zero_groups.h"
+#include "methods/triangle/zero_groups.h"
 
 #include <cmath>
 #include <limits>
 #include <numeric>
 
-#include "smallest.h"
-#include "triangle_build.h"
+#include "methods/triangle/smallest.h"
+#include "methods/triangle/triangle_build.h"
 
 namespace tritree {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "triangle_build.h"
+#include "methods/triangle/triangle_build.h"
 
 namespace tritree {
 

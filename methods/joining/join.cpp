@@ -1,7 +1,7 @@
 // Neighbor joining: loading the matrix, checking that it can give a tree,
 // the loop of joins, and the tree it leaves.
 
-#include "join.h"
+#include "methods/joining/join.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <span>
 #include <utility>
 
-#include "neighbor_joining.h"
+#include "methods/joining/neighbor_joining.h"
 #include "tritree/read.h"
 
 namespace tritree {

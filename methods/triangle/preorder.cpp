@@ -1,4 +1,4 @@
-#include "preorder.h"
+#include "methods/triangle/preorder.h"
 
 #include <cstddef>
 
