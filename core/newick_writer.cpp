@@ -27,7 +27,7 @@ void AppendName(std::string& out, std::string_view name) {
   out += '\'';
 }
 
-// ":%.5f" of the node's edge length.
+// ":%.5f" of an edge length.
 void AppendLength(std::string& out, double length) {
   char text[400];
   text[0] = ':';
@@ -38,12 +38,17 @@ void AppendLength(std::string& out, double length) {
 }  // namespace
 
 std::string WriteNewick(const Tree& tree, const NewickOptions& options) {
-  const auto lengthOf = [&](int v) {
-    const double length = tree.length(v);
-    return options.negativeLengthsAsZero && length < 0 ? 0.0 : length;
-  };
   std::string out;
   if (tree.size() == 0) return out;
+  // A node's label (a leaf's name, an inner node's label if it has one)
+  // and its length, if it has one: the root's 0 stands for none.
+  const auto appendLabelAndLength = [&](int v) {
+    AppendName(out, tree.node(v).name);
+    double length = tree.length(v);
+    if (!tree.HasLength(v) || (v == tree.root() && length == 0)) return;
+    if (options.negativeLengthsAsZero && length < 0) length = 0.0;
+    AppendLength(out, length);
+  };
   // The open inner nodes, each with the place of its next child.
   struct Open {
     int node;
@@ -58,9 +63,8 @@ std::string WriteNewick(const Tree& tree, const NewickOptions& options) {
       v = tree.children(v)[0];
       continue;
     }
-    AppendName(out, tree.node(v).name);
+    appendLabelAndLength(v);
     if (open.empty()) break;  // a tree of one leaf
-    AppendLength(out, lengthOf(v));
     for (;;) {
       Open& innermost = open.back();
       const std::span<const int> children = tree.children(innermost.node);
@@ -72,11 +76,11 @@ std::string WriteNewick(const Tree& tree, const NewickOptions& options) {
       out += ')';
       const int closed = innermost.node;
       open.pop_back();
+      appendLabelAndLength(closed);
       if (open.empty()) {
         out += ';';
         return out;
       }
-      AppendLength(out, lengthOf(closed));
     }
   }
   out += ';';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,12 +16,17 @@ namespace tritree {
 class Tree {
  public:
   static constexpr int kNone = -1;
+  // The length of a branch that has none given (a Newick text may leave
+  // lengths out): a NaN, so that any sum over it is a NaN too.
+  static constexpr double kNoLength = std::numeric_limits<double>::quiet_NaN();
 
   struct Node {
     int parent = kNone;   // kNone for the root, else a smaller node number
-    double length = 0.0;  // of the edge to the parent; 0 for the root
+    double length = 0.0;  // of the edge to the parent, or kNoLength; the
+                          // builders give the root 0
     int taxon = kNone;    // kNone for an inner node
-    std::string name;     // the taxon's name; empty for an inner node
+    std::string name;     // the taxon's name; for an inner node, its label
+                          // (empty unless read from a text that has one)
   };
 
   Tree() = default;
@@ -32,6 +39,7 @@ class Tree {
   const Node& node(int v) const { return nodes_[static_cast<std::size_t>(v)]; }
   int parent(int v) const { return node(v).parent; }
   double length(int v) const { return node(v).length; }
+  bool HasLength(int v) const { return !std::isnan(length(v)); }
   std::span<const int> children(int v) const;
   bool IsLeaf(int v) const { return children(v).empty(); }
 
@@ -53,10 +61,13 @@ class Tree {
 };
 
 // The tree as one Newick line, without a newline: "(A:1.00000,(B:2.00000,
-// C:3.00000):0.50000);". Every branch length has five decimals; a name
-// holding one of ( ) [ ] ' : ; , is put in single quotes, its own quotes
-// doubled; other names are written as they stand.
-// With negativeLengthsAsZero, a negative branch length is written as 0.
+// C:3.00000):0.50000);". Every branch length has five decimals; a node
+// with kNoLength gets none, and so does the root when its length is 0. A
+// name, or an inner node's label, holding white space or one of
+// ( ) [ ] ' : ; , is put in single quotes, its own quotes doubled; other
+// names are written as they stand. ReadNewick (tritree/newick.h) reads it
+// back. With negativeLengthsAsZero, a negative branch length is written
+// as 0.
 struct NewickOptions {
   bool negativeLengthsAsZero = false;
 };
