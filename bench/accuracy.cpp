@@ -72,6 +72,7 @@
 #include "random_tree.h"
 #include "tree_compare.h"
 #include "tritree/build.h"
+#include "tritree/newick.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ std::string Restricted(const std::string& matrixText, const std::set<std::string
 std::optional<tritree::Tree> PrintedTree(const std::string& output) {
   const std::size_t start = output.find('(');
   if (start == std::string::npos) return std::nullopt;
-  return tritree::ParseNewick(output.substr(start));
+  return tritree::ReadNewick(output.substr(start));
 }
 
 std::set<std::string> LeafNames(const tritree::Tree& tree) {
@@ -310,7 +311,7 @@ class Bench {
     std::mt19937 random = GeneratorFor(seed_, setting, replicate);
     const tritree::RandomTree grown =
         tritree::GrowRandomTree(setting.taxa, kShortestBranch, kLongestBranch, random);
-    const tritree::Tree truth = tritree::ParseNewick(grown.newick);
+    const tritree::Tree truth = tritree::ReadNewick(grown.newick);
     Matrix matrix = grown.distance;
     MultiplyByLogNormalNoise(matrix, setting.noise, random);
     if (setting.pattern == Pattern::kRandom) RemoveAtRandom(matrix, setting.missingPercent, random);

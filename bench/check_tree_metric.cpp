@@ -15,40 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "tree_compare.h"
+#include "tritree/newick.h"
+#include "tritree/path_lengths.h"
 #include "tritree/read.h"
 
 using tritree::Tree;
-
-namespace {
-
-// Path lengths and edge counts from the node `from` to every node.
-void Measure(const Tree& tree, int from, std::vector<double>& along, std::vector<int>& edges) {
-  const auto nodes = static_cast<std::size_t>(tree.size());
-  along.assign(nodes, 0);
-  edges.assign(nodes, 0);
-  std::vector<std::pair<int, int>> stack{{from, Tree::kNone}};
-  const auto step = [&](int v, int u, double length) {
-    along[static_cast<std::size_t>(u)] = along[static_cast<std::size_t>(v)] + length;
-    edges[static_cast<std::size_t>(u)] = edges[static_cast<std::size_t>(v)] + 1;
-  };
-  while (!stack.empty()) {
-    const auto [v, came] = stack.back();
-    stack.pop_back();
-    const int up = tree.parent(v);
-    if (up != Tree::kNone && up != came) {
-      step(v, up, tree.length(v));
-      stack.emplace_back(up, v);
-    }
-    for (int child : tree.children(v)) {
-      if (child == came) continue;
-      step(v, child, tree.length(child));
-      stack.emplace_back(child, v);
-    }
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -62,7 +33,7 @@ int main(int argc, char** argv) {
   }
   const tritree::DistanceMatrix matrix = tritree::ReadMatrixFile(argv[1]);
   const std::string text((std::istreambuf_iterator<char>(treeFile)), std::istreambuf_iterator<char>());
-  const Tree tree = tritree::ParseNewick(text);
+  const Tree tree = tritree::ReadNewick(text);
   std::map<std::string, int> leafOf;
   for (int leaf : tree.leaves()) leafOf[tree.node(leaf).name] = leaf;
   const int n = matrix.size();
@@ -80,7 +51,8 @@ int main(int argc, char** argv) {
   std::vector<double> along;
   std::vector<int> edges;
   for (int i = 0; i < n; ++i) {
-    Measure(tree, node[static_cast<std::size_t>(i)], along, edges);
+    tritree::PathLengthsFrom(tree, node[static_cast<std::size_t>(i)], along);
+    tritree::EdgeCountsFrom(tree, node[static_cast<std::size_t>(i)], edges);
     for (int j = i + 1; j < n; ++j) {
       const double d = matrix(i, j);
       if (d < 0) continue;

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "tritree/path_lengths.h"
+
 namespace tritree {
 
 Tree::Tree(std::vector<Node> nodes) : nodes_(std::move(nodes)) {
@@ -22,7 +24,6 @@ Tree::Tree(std::vector<Node> nodes) : nodes_(std::move(nodes)) {
   for (int v = 0; v < count; ++v) childStart_[v + 1] = childStart_[v] + childCount[v];
   childList_.resize(nodes_.size() > 0 ? nodes_.size() - 1 : 0);
   std::vector<int> next(childStart_.begin(), childStart_.end() - 1);
-  depth_.assign(nodes_.size(), 0);
   leafOfTaxon_.assign(static_cast<std::size_t>(largestTaxon + 1), kNone);
   for (int v = 0; v < count; ++v) {
     const Node& n = node(v);
@@ -30,7 +31,6 @@ Tree::Tree(std::vector<Node> nodes) : nodes_(std::move(nodes)) {
       // In preorder, every node's subtree ends where the next child of its
       // parent starts, so a parent's children arrive in order.
       childList_[static_cast<std::size_t>(next[n.parent]++)] = v;
-      depth_[v] = depth_[n.parent] + 1;
     }
     if (n.taxon == kNone) continue;
     if (n.taxon < 0 || leafOfTaxon_[static_cast<std::size_t>(n.taxon)] != kNone)
@@ -52,15 +52,11 @@ int Tree::LeafOf(int taxon) const {
 }
 
 double Tree::PathLength(int taxonA, int taxonB) const {
-  int a = LeafOf(taxonA), b = LeafOf(taxonB);
+  const int a = LeafOf(taxonA), b = LeafOf(taxonB);
   if (a == kNone || b == kNone) throw std::out_of_range("Tree: taxon not in the tree");
-  double sum = 0;
-  while (a != b) {
-    int& deeper = depth_[a] >= depth_[b] ? a : b;
-    sum += length(deeper);
-    deeper = parent(deeper);
-  }
-  return sum;
+  std::vector<double> fromA;
+  PathLengthsFrom(*this, a, fromA);
+  return fromA[static_cast<std::size_t>(b)];
 }
 
 }  // namespace tritree

@@ -2,65 +2,33 @@
 // TriangleBuild run through its stages or a neighbor joining, the result
 // handed back with its report.
 
-#include <algorithm>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "methods/joining/join.h"
 #include "methods/triangle/triangle_build.h"
+#include "tritree/path_lengths.h"
 
 namespace tritree {
 namespace {
 
 // Distances are read at single precision, so a float keeps a given one at
 // half the memory; only averaging can add bits, which the output drops.
-std::vector<float> GivenDistances(const DistanceMatrix& matrix) {
+SingleTriangularMatrix GivenDistances(const DistanceMatrix& matrix) {
   const int n = matrix.size();
-  std::vector<float> given;
-  given.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(n > 0 ? n - 1 : 0) / 2);
-  for (int i = 0; i < n; ++i)
+  SingleTriangularMatrix given;
+  for (int i = 0; i < n; ++i) {
+    const std::span<float> row = given.NewRow(static_cast<std::size_t>(n - 1 - i));
     for (int j = i + 1; j < n; ++j) {
       const double d = matrix(i, j);
-      given.push_back(d < 0 ? -1.0f : static_cast<float>(d));
+      row[static_cast<std::size_t>(j - i - 1)] = d < 0 ? -1.0f : static_cast<float>(d);
     }
+  }
   return given;
 }
 
 }  // namespace
-
-// Every path length between the taxa of a tree over taxa 0..n-1, one
-// walk of the tree from each taxon's leaf.
-TriangularMatrix PathLengths(const Tree& tree, int n) {
-  TriangularMatrix lengths;
-  const auto nodes = static_cast<std::size_t>(tree.size());
-  std::vector<double> fromLeaf(nodes);
-  std::vector<bool> reached(nodes);
-  std::vector<int> stack;
-  for (int i = 0; i < n; ++i) {
-    const std::span<double> row = lengths.NewRow(static_cast<std::size_t>(n - 1 - i));
-    const int leaf = tree.LeafOf(i);
-    std::fill(reached.begin(), reached.end(), false);
-    fromLeaf[static_cast<std::size_t>(leaf)] = 0.0;
-    reached[static_cast<std::size_t>(leaf)] = true;
-    stack.assign(1, leaf);
-    while (!stack.empty()) {
-      const int v = stack.back();
-      stack.pop_back();
-      const auto reach = [&](int w, double length) {
-        if (w == Tree::kNone || reached[static_cast<std::size_t>(w)]) return;
-        reached[static_cast<std::size_t>(w)] = true;
-        fromLeaf[static_cast<std::size_t>(w)] = fromLeaf[static_cast<std::size_t>(v)] + length;
-        stack.push_back(w);
-      };
-      reach(tree.parent(v), tree.length(v));
-      for (int child : tree.children(v)) reach(child, tree.length(child));
-    }
-    for (int j = i + 1; j < n; ++j)
-      row[static_cast<std::size_t>(j - i - 1)] = fromLeaf[static_cast<std::size_t>(tree.LeafOf(j))];
-  }
-  return lengths;
-}
 
 void TriangleBuild::Tell(Message::Stream stream, std::string text) {
   report_.messages.push_back({stream, std::move(text)});
@@ -128,7 +96,7 @@ TreeResult BuildTriangleTree(DistanceMatrix matrix, const BuildOptions& options)
 }
 
 CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options) {
-  std::vector<float> given = GivenDistances(matrix);
+  SingleTriangularMatrix given = GivenDistances(matrix);
   std::vector<std::string> names = matrix.names();
   if (options.method != Method::kTriangle) {
     TreeResult built = JoinNeighbors(std::move(matrix), options);

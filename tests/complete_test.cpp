@@ -15,6 +15,8 @@
 #include "random_tree.h"
 #include "tree_compare.h"
 #include "tritree/build.h"
+#include "tritree/newick.h"
+#include "tritree/path_lengths.h"
 #include "tritree/read.h"
 
 namespace tritree {
@@ -37,7 +39,7 @@ TEST(RobinsonFoulds, CountsSplitsOverCommonTaxa) {
       {"('x y',(B,C),D);", "(D,'x y',(C,B));", 0, 2},
   };
   for (const Case& c : cases) {
-    const SplitDistance d = RobinsonFoulds(ParseNewick(c.a), ParseNewick(c.b));
+    const SplitDistance d = RobinsonFoulds(ReadNewick(c.a), ReadNewick(c.b));
     EXPECT_EQ(d.differing, c.differing) << c.a << " vs " << c.b;
     EXPECT_EQ(d.largest, c.largest) << c.a << " vs " << c.b;
   }
@@ -62,7 +64,7 @@ TEST(CompleteMatrix, AgreesWithEveryPrintedTree) {
       continue;
     SCOPED_TRACE(path.filename().string());
     const std::string printed = Slurp(std::filesystem::path(path).replace_extension(".out"));
-    const Tree tree = ParseNewick(printed.substr(printed.find('(')));
+    const Tree tree = ReadNewick(printed.substr(printed.find('(')));
     std::map<std::string, int> leafOf;
     for (int leaf : tree.leaves()) leafOf[tree.node(leaf).name] = leaf;
 
@@ -70,12 +72,18 @@ TEST(CompleteMatrix, AgreesWithEveryPrintedTree) {
     const CompletionResult result = CompleteMatrix(given);
     ASSERT_TRUE(result.matrix);
     const CompletedMatrix& completed = *result.matrix;
+    std::vector<double> lengths;
+    std::vector<int> edges;
     for (int i = 0; i < given.size(); ++i) {
+      if (const auto leafI = leafOf.find(given.names()[i]); leafI != leafOf.end()) {
+        PathLengthsFrom(tree, leafI->second, lengths);
+        EdgeCountsFrom(tree, leafI->second, edges);
+      }
       for (int j = i + 1; j < given.size(); ++j) {
         const double was = given(i, j);
         const CompletedMatrix::Entry now = completed(i, j);
-        const auto a = leafOf.find(given.names()[i]), b = leafOf.find(given.names()[j]);
-        const bool bothPlaced = a != leafOf.end() && b != leafOf.end();
+        const auto toI = leafOf.find(given.names()[i]), toJ = leafOf.find(given.names()[j]);
+        const bool bothPlaced = toI != leafOf.end() && toJ != leafOf.end();
         if (was >= 0) {
           EXPECT_FALSE(now.fromTree);
           EXPECT_EQ(now.value, static_cast<double>(static_cast<float>(was)));
@@ -84,8 +92,8 @@ TEST(CompleteMatrix, AgreesWithEveryPrintedTree) {
           EXPECT_EQ(now.value, -1.0);
         } else {
           ASSERT_TRUE(now.fromTree) << i << "," << j;
-          const PathLength path = PathBetween(tree, a->second, b->second);
-          EXPECT_NEAR(now.value, path.length, 5.01e-6 * path.edges + 1e-9 * std::fabs(path.length))
+          const auto leafJ = static_cast<std::size_t>(toJ->second);
+          EXPECT_NEAR(now.value, lengths[leafJ], 5.01e-6 * edges[leafJ] + 1e-9 * std::fabs(lengths[leafJ]))
               << given.names()[i] << "," << given.names()[j];
         }
         ++checked;

@@ -24,6 +24,7 @@
 #include "square.h"
 #include "tree_compare.h"
 #include "tritree/build.h"
+#include "tritree/newick.h"
 
 namespace tritree {
 namespace {
@@ -172,7 +173,7 @@ struct Truth {
 Truth RandomTruth(int n, unsigned seed) {
   std::mt19937 random(seed);
   RandomTree grown = GrowRandomTree(n, 0.05, 2.0, random);
-  Tree tree = ParseNewick(grown.newick);
+  Tree tree = ReadNewick(grown.newick);
   return {std::move(grown), std::move(tree)};
 }
 
@@ -553,7 +554,7 @@ TEST(NeighborJoiningAgainstQuicktree, SameTopology) {
       ASSERT_FALSE(theirs.empty()) << "quicktree failed";
       const TreeResult ours = Build(written.matrix, Method::kNeighborJoining);
       ASSERT_TRUE(ours.tree);
-      const SplitDistance distance = RobinsonFoulds(*ours.tree, ParseNewick(theirs));
+      const SplitDistance distance = RobinsonFoulds(*ours.tree, ReadNewick(theirs));
       EXPECT_EQ(distance.commonTaxa, n);
       EXPECT_EQ(distance.differing, 0) << "ours " << WriteNewick(*ours.tree) << "\nquicktree " << theirs;
     }

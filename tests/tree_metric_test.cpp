@@ -6,10 +6,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "random_tree.h"
-#include "tree_compare.h"
 #include "tritree/build.h"
+#include "tritree/newick.h"
+#include "tritree/path_lengths.h"
 
 namespace tritree {
 namespace {
@@ -21,14 +23,18 @@ TEST(TreeMetric, PrintedTreeReproducesEveryDistance) {
     const RandomTree truth = GrowRandomTree(n, 0.05, 2.0, random);
     const TreeResult result = BuildTriangleTree(DistanceMatrix::FromRows(truth.names, truth.distance));
     ASSERT_TRUE(result.tree);
-    const Tree printed = ParseNewick(WriteNewick(*result.tree));
+    const Tree printed = ReadNewick(WriteNewick(*result.tree));
     std::map<std::string, int> leafOf;
     for (int leaf : printed.leaves()) leafOf[printed.node(leaf).name] = leaf;
+    std::vector<double> lengths;
+    std::vector<int> edges;
     for (int i = 0; i < n; ++i) {
+      PathLengthsFrom(printed, leafOf.at(truth.names[i]), lengths);
+      EdgeCountsFrom(printed, leafOf.at(truth.names[i]), edges);
       for (int j = i + 1; j < n; ++j) {
-        const PathLength path = PathBetween(printed, leafOf.at(truth.names[i]), leafOf.at(truth.names[j]));
+        const auto other = static_cast<std::size_t>(leafOf.at(truth.names[j]));
         // Each printed length is rounded to five decimals.
-        ASSERT_NEAR(path.length, truth.distance[i][j], path.edges * 5e-6 + 1e-9)
+        ASSERT_NEAR(lengths[other], truth.distance[i][j], edges[other] * 5e-6 + 1e-9)
             << "seed " << seed << ", taxa " << i + 1 << " and " << j + 1;
       }
     }

@@ -1,8 +1,10 @@
 #include "random_tree.h"
 
 #include <charconv>
-#include <map>
 #include <utility>
+
+#include "tritree/path_lengths.h"
+#include "tritree/tree.h"
 
 namespace tritree {
 namespace {
@@ -29,24 +31,44 @@ Shape GrowShape(int n, double shortest, double longest, std::mt19937& random) {
   return shape;
 }
 
-void FillPaths(const Shape& shape, RandomTree& tree) {
+// The shape as a Tree: nodes in preorder from the root, leaf i as taxon i.
+Tree TreeOf(const Shape& shape, const std::vector<std::vector<int>>& children,
+            const std::vector<std::string>& names) {
+  const int root = static_cast<int>(names.size());
+  std::vector<Tree::Node> nodes;
+  std::vector<std::pair<int, int>> stack{{root, Tree::kNone}};  // shape node, parent in the Tree
+  while (!stack.empty()) {
+    const auto [v, parent] = stack.back();
+    stack.pop_back();
+    Tree::Node node;
+    node.parent = parent;
+    node.length = shape.length[static_cast<std::size_t>(v)];
+    if (children[static_cast<std::size_t>(v)].empty()) {
+      node.taxon = v;
+      node.name = names[static_cast<std::size_t>(v)];
+    }
+    const int index = static_cast<int>(nodes.size());
+    nodes.push_back(std::move(node));
+    const std::vector<int>& below = children[static_cast<std::size_t>(v)];
+    for (auto child = below.rbegin(); child != below.rend(); ++child) stack.emplace_back(*child, index);
+  }
+  return Tree(std::move(nodes));
+}
+
+void FillPaths(const Tree& shape, RandomTree& tree) {
   const std::size_t n = tree.names.size();
   tree.distance.assign(n, std::vector<double>(n, 0.0));
   tree.edges.assign(n, std::vector<int>(n, 0));
+  std::vector<double> lengths;
+  std::vector<int> edges;
   for (std::size_t i = 0; i < n; ++i) {
-    std::map<int, std::pair<double, int>> aboveI;  // ancestor -> path from i
-    std::pair<double, int> up{0.0, 0};
-    for (int v = static_cast<int>(i); v != -1; v = shape.parent[v]) {
-      aboveI[v] = up;
-      up = {up.first + shape.length[v], up.second + 1};
-    }
+    const int leaf = shape.LeafOf(static_cast<int>(i));
+    PathLengthsFrom(shape, leaf, lengths);
+    EdgeCountsFrom(shape, leaf, edges);
     for (std::size_t j = 0; j < n; ++j) {
-      std::pair<double, int> path{0.0, 0};
-      int v = static_cast<int>(j);
-      for (; !aboveI.contains(v); v = shape.parent[v])
-        path = {path.first + shape.length[v], path.second + 1};
-      tree.distance[i][j] = path.first + aboveI[v].first;
-      tree.edges[i][j] = path.second + aboveI[v].second;
+      const auto other = static_cast<std::size_t>(shape.LeafOf(static_cast<int>(j)));
+      tree.distance[i][j] = lengths[other];
+      tree.edges[i][j] = edges[other];
     }
   }
 }
@@ -75,10 +97,10 @@ RandomTree GrowRandomTree(int n, double shortest, double longest, std::mt19937& 
   const Shape shape = GrowShape(n, shortest, longest, random);
   RandomTree tree;
   for (int i = 0; i < n; ++i) tree.names.push_back(std::string(1, 't').append(std::to_string(i + 1)));
-  FillPaths(shape, tree);
   std::vector<std::vector<int>> children(shape.parent.size());
   for (std::size_t v = 0; v < shape.parent.size(); ++v)
     if (shape.parent[v] != -1) children[static_cast<std::size_t>(shape.parent[v])].push_back(static_cast<int>(v));
+  FillPaths(TreeOf(shape, children, tree.names), tree);
   AppendNewick(shape, children, tree.names, n, tree.newick);
   tree.newick += ';';
   return tree;

@@ -1,95 +1,12 @@
 #include "tree_compare.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <set>
-#include <stdexcept>
 
 namespace tritree {
 namespace {
-
-class NewickParser {
- public:
-  explicit NewickParser(std::string_view text) : text_(text) {}
-
-  Tree Parse() {
-    Subtree(Tree::kNone);
-    if (Peek() == ';') ++at_;
-    if (Peek() != '\0') Fail("text after the tree");
-    return Tree(std::move(nodes_));
-  }
-
- private:
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw std::invalid_argument("Newick: " + what + " at byte " + std::to_string(at_));
-  }
-
-  // The next character after white space, or '\0' at the end.
-  char Peek() {
-    while (at_ < text_.size() && std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos)
-      ++at_;
-    return at_ < text_.size() ? text_[at_] : '\0';
-  }
-
-  void Subtree(int parent) {
-    const auto node = nodes_.size();
-    nodes_.push_back({parent, 0.0, Tree::kNone, {}});
-    if (Peek() == '(') {
-      do {
-        ++at_;
-        Subtree(static_cast<int>(node));
-      } while (Peek() == ',');
-      if (Peek() != ')') Fail("')' expected");
-      ++at_;
-    } else {
-      nodes_[node].taxon = leaves_++;
-    }
-    nodes_[node].name = Label();
-    if (Peek() == ':') {
-      ++at_;
-      nodes_[node].length = Number();
-    }
-  }
-
-  std::string Label() {
-    std::string label;
-    if (Peek() == '\'') {
-      for (++at_;; ++at_) {
-        if (at_ >= text_.size()) Fail("unclosed quote");
-        if (text_[at_] == '\'') {
-          if (at_ + 1 < text_.size() && text_[at_ + 1] == '\'') {
-            ++at_;
-          } else {
-            ++at_;
-            return label;
-          }
-        }
-        label += text_[at_];
-      }
-    }
-    while (at_ < text_.size() &&
-           std::string_view("()[]':;, \t\r\n").find(text_[at_]) == std::string_view::npos)
-      label += text_[at_++];
-    return label;
-  }
-
-  double Number() {
-    Peek();
-    double value = 0;
-    const char* begin = text_.data() + at_;
-    const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), value);
-    if (error != std::errc()) Fail("branch length expected");
-    at_ += static_cast<std::size_t>(end - begin);
-    return value;
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-  std::vector<Tree::Node> nodes_;
-  int leaves_ = 0;
-};
 
 using Split = std::vector<std::uint64_t>;
 
@@ -137,26 +54,6 @@ int CountMissingFrom(const std::set<Split>& from, const std::set<Split>& in) {
 }
 
 }  // namespace
-
-Tree ParseNewick(std::string_view text) { return NewickParser(text).Parse(); }
-
-PathLength PathBetween(const Tree& tree, int a, int b) {
-  std::map<int, PathLength> aboveA;  // ancestor of a -> path from a to it
-  PathLength up{0.0, 0};
-  for (int v = a;; v = tree.parent(v)) {
-    aboveA[v] = up;
-    if (tree.parent(v) == Tree::kNone) break;
-    up.length += tree.length(v);
-    ++up.edges;
-  }
-  PathLength fromB{0.0, 0};
-  for (int v = b;; v = tree.parent(v)) {
-    if (const auto met = aboveA.find(v); met != aboveA.end())
-      return {fromB.length + met->second.length, fromB.edges + met->second.edges};
-    fromB.length += tree.length(v);
-    ++fromB.edges;
-  }
-}
 
 SplitDistance RobinsonFoulds(const Tree& a, const Tree& b) {
   const std::set<std::string> namesA = LeafNames(a), namesB = LeafNames(b);

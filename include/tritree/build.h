@@ -114,10 +114,10 @@ class CompletedMatrix {
     bool fromTree;  // whether value is a path length of the tree
   };
 
-  // `given` holds the upper triangle row by row at single precision, -1 for
-  // a missing distance; `pathLengths` the distances after the build; `placed`
+  // `given` holds the given distances at single precision, -1 for a
+  // missing one; `pathLengths` the distances after the build; `placed`
   // which taxa are in the tree.
-  CompletedMatrix(std::vector<std::string> names, std::vector<float> given,
+  CompletedMatrix(std::vector<std::string> names, SingleTriangularMatrix given,
                   TriangularMatrix pathLengths, std::vector<bool> placed);
 
   int size() const { return static_cast<int>(names_.size()); }
@@ -128,10 +128,8 @@ class CompletedMatrix {
   Entry operator()(int i, int j) const;
 
  private:
-  std::size_t GivenIndex(int i, int j) const;
-
   std::vector<std::string> names_;
-  std::vector<float> given_;
+  SingleTriangularMatrix given_;
   TriangularMatrix pathLengths_;
   std::vector<bool> placed_;
 };

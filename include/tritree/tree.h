@@ -48,14 +48,15 @@ class Tree {
   // The leaf of a taxon, or kNone when the taxon is not in the tree.
   int LeafOf(int taxon) const;
 
-  // The sum of the branch lengths on the path between two taxa of the tree.
+  // The sum of the branch lengths on the path between two taxa of the tree;
+  // throws std::out_of_range when one is not in it. One pass over the tree:
+  // for many pairs, see tritree/path_lengths.h.
   double PathLength(int taxonA, int taxonB) const;
 
  private:
   std::vector<Node> nodes_;
   std::vector<int> childStart_;  // node v's children: childList_[childStart_[v]..childStart_[v + 1])
   std::vector<int> childList_;
-  std::vector<int> depth_;       // edges from the root
   std::vector<int> leaves_;
   std::vector<int> leafOfTaxon_;
 };

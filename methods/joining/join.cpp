@@ -10,7 +10,9 @@
 #include <span>
 #include <utility>
 
+#include "core/disjoint_sets.h"
 #include "methods/joining/neighbor_joining.h"
+#include "tritree/path_lengths.h"
 #include "tritree/read.h"
 
 namespace tritree {
@@ -27,37 +29,6 @@ constexpr std::size_t kPartsNamed = 10;
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 std::string Quoted(const std::string& name) { return QuotedForMessage(name); }
-
-// The first taxon of each connected part of the known distances, in input
-// order.
-class Parts {
- public:
-  explicit Parts(int n) : parent_(static_cast<std::size_t>(n)) {
-    std::iota(parent_.begin(), parent_.end(), 0);
-  }
-  int Find(int a) {
-    while (parent_[static_cast<std::size_t>(a)] != a) {
-      int& up = parent_[static_cast<std::size_t>(a)];
-      up = parent_[static_cast<std::size_t>(up)];
-      a = up;
-    }
-    return a;
-  }
-  void Unite(int a, int b) {
-    a = Find(a);
-    b = Find(b);
-    if (a != b) parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
-  }
-  std::vector<int> Firsts() {
-    std::vector<int> firsts;
-    for (int a = 0; a < static_cast<int>(parent_.size()); ++a)
-      if (Find(a) == a) firsts.push_back(a);
-    return firsts;
-  }
-
- private:
-  std::vector<int> parent_;
-};
 
 }  // namespace
 
@@ -112,11 +83,14 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
 }
 
 bool NeighborJoining::CheckConnected() {
-  Parts parts(taxa_);
+  DisjointSets parts(taxa_);
   for (int a = 0; a < taxa_; ++a)
     for (int b = a + 1; b < taxa_; ++b)
       if (Known(distance(a, b))) parts.Unite(a, b);
-  const std::vector<int> firsts = parts.Firsts();
+  // The first taxon of each connected part, in input order.
+  std::vector<int> firsts;
+  for (int a = 0; a < taxa_; ++a)
+    if (parts.Find(a) == a) firsts.push_back(a);
   if (firsts.size() <= 1) return true;
   std::string named;
   for (std::size_t k = 0; k < std::min(firsts.size(), kPartsNamed); ++k) {

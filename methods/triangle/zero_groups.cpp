@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 #include "methods/triangle/smallest.h"
 #include "methods/triangle/triangle_build.h"
@@ -14,20 +13,10 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-ZeroGroups::ZeroGroups(int count) : count_(count), joinedTo_(static_cast<std::size_t>(count) + 1) {
-  std::iota(joinedTo_.begin(), joinedTo_.end(), 0);
-}
-
-int ZeroGroups::Root(int p) {
-  while (joinedTo_[p] != p) p = joinedTo_[p] = joinedTo_[joinedTo_[p]];
-  return p;
-}
+ZeroGroups::ZeroGroups(int count) : count_(count), joined_(count + 1) {}
 
 void ZeroGroups::Join(int p, int q) {
-  const int rp = Root(p), rq = Root(q);
-  if (rp == rq) return;
-  used_ = true;
-  joinedTo_[std::max(rp, rq)] = std::min(rp, rq);
+  if (joined_.Unite(p, q)) used_ = true;
 }
 
 // The largest joined sets, up to one group short of the most, become groups
@@ -35,7 +24,7 @@ void ZeroGroups::Join(int p, int q) {
 // other taxa share the last group.
 void ZeroGroups::FormGroups() {
   std::vector<int> sizeOf(static_cast<std::size_t>(count_) + 1, 0);
-  for (int p = 1; p <= count_; ++p) ++sizeOf[Root(p)];
+  for (int p = 1; p <= count_; ++p) ++sizeOf[joined_.Find(p)];
   std::vector<int> sets;
   for (int p = 1; p <= count_; ++p)
     if (sizeOf[p] >= 2) sets.push_back(p);
@@ -48,7 +37,7 @@ void ZeroGroups::FormGroups() {
   groupOf_.assign(static_cast<std::size_t>(count_) + 1, rest);
   members_.assign(static_cast<std::size_t>(groupCount_), {});
   for (int p = 1; p <= count_; ++p) {
-    groupOf_[p] = groupOfSet[Root(p)];
+    groupOf_[p] = groupOfSet[joined_.Find(p)];
     members_[groupOf_[p]].push_back(p);
   }
 }

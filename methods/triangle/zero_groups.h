@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/disjoint_sets.h"
+
 namespace tritree {
 
 class TriangleBuild;
@@ -55,7 +57,6 @@ class ZeroGroups {
     double lo, hi;
   };
 
-  int Root(int p);
   const Range& RangeOf(int p, int group) const {
     return ranges_[static_cast<std::size_t>(p) * static_cast<std::size_t>(groupCount_) +
                    static_cast<std::size_t>(group)];
@@ -65,7 +66,7 @@ class ZeroGroups {
   int count_;
   bool used_ = false;
   int groupCount_ = 0;
-  std::vector<int> joinedTo_;                 // by position, the union-find forest
+  DisjointSets joined_;                       // by position
   std::vector<int> groupOf_;                  // by position
   std::vector<std::vector<int>> members_;     // by group, ascending
   std::vector<Range> ranges_;                 // by position, then group
