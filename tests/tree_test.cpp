@@ -9,6 +9,7 @@
 
 #include "square.h"
 #include "tritree/build.h"
+#include "tritree/path_lengths.h"
 #include "tritree/tree.h"
 
 namespace tritree {
@@ -75,6 +76,29 @@ TEST(Tree, RefusesNodesOutOfPreorder) {
   const Tree tree({Node{Tree::kNone, 0, Tree::kNone, ""}, Node{0, 1, 0, "a"}, Node{0, 2, 1, "b"}});
   EXPECT_EQ(WriteNewick(tree), "(a:1.00000,b:2.00000);");
   EXPECT_EQ(tree.PathLength(0, 1), 3.0);
+}
+
+// ((a:1,b:2)x:4,c:8,(d:16)y:32): path lengths from a leaf, from an inner
+// node and between every two taxa, each summed the same way.
+TEST(PathLengths, FromOneNodeAndBetweenEveryTwoTaxa) {
+  using Node = Tree::Node;
+  const Tree tree({Node{Tree::kNone, 0, Tree::kNone, ""}, Node{0, 4, Tree::kNone, "x"}, Node{1, 1, 0, "a"},
+                   Node{1, 2, 1, "b"}, Node{0, 8, 2, "c"}, Node{0, 32, Tree::kNone, "y"}, Node{5, 16, 3, "d"}});
+  std::vector<double> lengths;
+  std::vector<int> edges;
+  PathLengthsFrom(tree, 2, lengths);
+  EdgeCountsFrom(tree, 2, edges);
+  EXPECT_EQ(lengths, (std::vector<double>{5, 1, 0, 3, 13, 37, 53}));
+  EXPECT_EQ(edges, (std::vector<int>{2, 1, 0, 2, 3, 3, 4}));
+  PathLengthsFrom(tree, 5, lengths);
+  EXPECT_EQ(lengths, (std::vector<double>{32, 36, 37, 38, 40, 0, 16}));
+
+  const TriangularMatrix all = PathLengths(tree, 4);
+  ASSERT_EQ(all.size(), 4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) EXPECT_EQ(all(i, j), tree.PathLength(i, j)) << i << ", " << j;
+  EXPECT_EQ(all(0, 3), 53.0);
+  EXPECT_THROW(PathLengths(tree, 5), std::out_of_range);
 }
 
 TEST(DistanceMatrix, AveragesPairsThatDifferAndChecksItsShape) {
