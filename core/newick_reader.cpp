@@ -13,7 +13,9 @@
 namespace tritree {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// White space between tokens. A vertical tab or form feed is part of a
+// name: the writer writes such names unquoted.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The characters that end an unquoted label or a length.
 bool EndsToken(char c) {

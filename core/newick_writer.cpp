@@ -15,7 +15,7 @@ namespace {
 // A name with a character that Newick gives a meaning is quoted, its own
 // quotes doubled; any other name is written as it stands.
 void AppendName(std::string& out, std::string_view name) {
-  if (name.find_first_of("()[]':;, \t") == std::string_view::npos) {
+  if (name.find_first_of("()[]':;, \t\n\r") == std::string_view::npos) {
     out += name;
     return;
   }

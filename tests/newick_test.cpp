@@ -117,6 +117,9 @@ TEST(ReadNewick, ReadsWhatOtherWritersWrite) {
       // Scientific notation, signs, and the writer's -0.
       {"(A:1e-3,B:2.5E+2,C:-.5,D:+7,E:-0.00000);",
        "(A:0.00100,B:250.00000,C:-0.50000,D:7.00000,E:-0.00000);"},
+      // A name with white space in it is quoted; a form feed is a byte of
+      // a name like any other.
+      {"('a\nb','c\rd',e\ff);", "('a\nb','c\rd',e\ff);"},
       // One leaf; a node of one child.
       {"A;", "A;"},
       {"((A:1):2,B:3);", "((A:1.00000):2.00000,B:3.00000);"},

@@ -21,14 +21,16 @@ namespace tritree {
 // - A leaf's label is its taxon's name and must not be empty; an inner
 //   node's label (a support value, say) is kept in its Node::name.
 // - A label in single quotes is taken as it stands, '' standing for one
-//   quote. An unquoted label runs up to white space or one of ( ) [ ] ' : ;
-//   , and is also taken as it stands, underscores included, unless
-//   NewickReadOptions::underscoresAsBlanks is set.
-// - White space, newlines and comments in square brackets (not nested) may
-//   stand between any two tokens, so a tree may span several lines.
+//   quote. An unquoted label runs up to white space or one of
+//   ( ) [ ] ' : ; , and is also taken as it stands, underscores and any
+//   other bytes included, unless NewickReadOptions::underscoresAsBlanks
+//   is set.
+// - White space (blanks, tabs, newlines, carriage returns) and comments in
+//   square brackets (not nested) may stand between any two tokens, so a
+//   tree may span several lines.
 // - A node without a branch length gets Tree::kNoLength, which WriteNewick
 //   leaves out, so reading and writing gives back the text that
-//   WriteNewick wrote.
+//   WriteNewick wrote. A root's length is kept, and written unless 0.
 //
 // Errors throw NewickError, whose message names the problem and where it
 // is: "Newick: unterminated quote opened at line 3, column 7". Lines and

@@ -64,8 +64,9 @@ class Tree {
 // The tree as one Newick line, without a newline: "(A:1.00000,(B:2.00000,
 // C:3.00000):0.50000);". Every branch length has five decimals; a node
 // with kNoLength gets none, and so does the root when its length is 0. A
-// name, or an inner node's label, holding white space or one of
-// ( ) [ ] ' : ; , is put in single quotes, its own quotes doubled; other
+// name, or an inner node's label, holding a blank, tab, newline, carriage
+// return or one of ( ) [ ] ' : ; , is put in single quotes, its own quotes
+// doubled; other
 // names are written as they stand. ReadNewick (tritree/newick.h) reads it
 // back. With negativeLengthsAsZero, a negative branch length is written
 // as 0.
