@@ -180,7 +180,7 @@ class TreeParser {
     const std::string& name = node(leaf).name;
     if (name.empty()) {
       const char c = text_[labelAt];
-      if (c == ',' || c == ')' || c == ';' || c == ':') Fail("leaf without a name", labelAt);
+      if (c == ',' || c == ')' || c == ';' || c == ':' || c == '\'') Fail("leaf without a name", labelAt);
       Fail("expected a name or '(' but found " + Shown(c), labelAt);
     }
     int taxon = static_cast<int>(namesSeen_.size());

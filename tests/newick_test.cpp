@@ -213,6 +213,7 @@ TEST(ReadNewick, NamesEachProblemAndItsPlace) {
       {"(A:,B);", "Newick: missing branch length after ':' at line 1, column 4"},
       {"(A,\n  A);", "Newick: duplicate taxon \"A\" at line 2, column 3"},
       {"(A,,B);", "Newick: leaf without a name at line 1, column 4"},
+      {"(A,'':1);", "Newick: leaf without a name at line 1, column 4"},
       {"(A,B C);", "Newick: expected ',' or ')' but found 'C' at line 1, column 6"},
       {"(A,]B);", "Newick: expected a name or '(' but found ']' at line 1, column 4"},
   };

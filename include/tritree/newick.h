@@ -66,6 +66,7 @@ class NewickReader {
   explicit NewickReader(std::string_view text, const NewickReadOptions& options = {});
 
   // The next tree, or nothing when only white space and comments are left.
+  // After a NewickError, the reader stays where that tree began.
   std::optional<Tree> Next();
 
  private:
