@@ -90,29 +90,27 @@ class Run:
     """One run of a program or command and what it must give."""
     name: str
     command: list  # argv
-    stdin: bytes = b""
+    stdin: bytes | None = None  # None: /dev/null
     stdin_file: str | None = None  # a path to read standard input from instead
-    cwd: str | None = None
     env: dict | None = None
     out: bytes = b""
     err: bytes = b""
     status: int = 0
     shown: str = ""  # the command as a reader would type it
     check: object = None  # a function (out, err, status) -> list of problems, instead of the comparison
-    setup: object = None  # a function (directory) called before the run, in its working directory
     problems: list = field(default_factory=list)
 
 
 def run(case: Run) -> Run:
-    with tempfile.TemporaryDirectory(prefix="tritree-e2e-") as work:
-        cwd = case.cwd or work
-        if case.setup:
-            case.setup(cwd)
+    """Runs the case in a fresh empty directory and notes its problems."""
+    with tempfile.TemporaryDirectory(prefix="tritree-run-") as work:
         if case.stdin_file is not None:
             with open(case.stdin_file, "rb") as stdin:
-                done = subprocess.run(case.command, stdin=stdin, capture_output=True, cwd=cwd, env=case.env)
+                done = subprocess.run(case.command, stdin=stdin, capture_output=True, cwd=work, env=case.env)
+        elif case.stdin is not None:
+            done = subprocess.run(case.command, input=case.stdin, capture_output=True, cwd=work, env=case.env)
         else:
-            done = subprocess.run(case.command, input=case.stdin, capture_output=True, cwd=cwd, env=case.env)
+            done = subprocess.run(case.command, stdin=subprocess.DEVNULL, capture_output=True, cwd=work, env=case.env)
     if case.check:
         case.problems = case.check(done.stdout, done.stderr, done.returncode)
         return case
@@ -194,26 +192,16 @@ def read_table(path: Path) -> list:
     return cases
 
 
-def table_runs(path: Path, bin_dir: Path) -> list:
+def table_runs(path: Path, bin_dir: Path, work: Path) -> list:
     tritree, complete = str(bin_dir.resolve() / "tritree"), str(bin_dir.resolve() / "tritree-complete")
     env = dict(os.environ, TRITREE=tritree, COMPLETE=complete, DATA=str(path.parent.resolve() / "data"))
     runs = []
     for case in read_table(path):
-        expected = dict(out=case.texts.get("out", b""), err=case.texts.get("err", b""), status=case.status)
         if case.command is not None:
-            runs.append(Run(f"{case.name} ({case.where})", ["bash", "-c", case.command], stdin=case.texts.get("in", b""),
-                            env=env, shown=case.command, **expected))
-            continue
-        text = case.texts["in"]
-
-        def write_input(directory, text=text):
-            Path(directory, "input").write_bytes(text)
-
-        runs.append(Run(f"{case.name} ({case.where}), the input as the file argument", [tritree, "input"],
-                        setup=write_input, shown=f"tritree input  # input: \"{escape(text)[:200]}\"", **expected))
-        runs.append(Run(f"{case.name} ({case.where}), the input on standard input", [tritree], stdin=text,
-                        shown=f"tritree <input  # input: \"{escape(text)[:200]}\"", **expected))
-    return runs
+            runs.append(Run(f"{case.name} ({case.where})", ["bash", "-c", case.command], stdin=case.texts.get("in"),
+                            env=env, shown=case.command, out=case.texts.get("out", b""),
+                            err=case.texts.get("err", b""), status=case.status))
+    return runs + case_runs(cases_of(path, work), tritree, [])
 
 
 # --- directories of cases -----------------------------------------------------
@@ -238,7 +226,7 @@ def cases_of(source: Path, work: Path) -> list:
     cases = []
     for case in read_table(source):
         if case.command is None:
-            written = work / f"{case.name}.in"
+            written = work / f"{case.name}.in"  # named for the case in a failure's command
             written.write_bytes(case.texts["in"])
             cases.append((written, dict(out=case.texts.get("out", b""), err=case.texts.get("err", b""),
                                         status=case.status)))
@@ -364,7 +352,8 @@ def main() -> int:
     options.arguments = argv[split + 1:]
 
     if options.what == "table":
-        return run_all(table_runs(options.table, options.bin), options.table.name)
+        with tempfile.TemporaryDirectory(prefix="tritree-table-") as work:
+            return run_all(table_runs(options.table, options.bin, Path(work)), options.table.name)
     if options.what == "write-inputs":
         options.directory.mkdir(parents=True, exist_ok=True)
         for stale in options.directory.glob("*.in"):
