@@ -12,14 +12,7 @@ stack_kb=32  # what the program needs to start, twice over
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-awk -v n="$taxa" 'BEGIN {
-  print n
-  for (i = 1; i <= n; i++) {
-    printf "t%d", i
-    for (j = 1; j <= n; j++) printf " %d", i == j ? 0 : 2 + (i > j ? i - j : j - i)
-    print ""
-  }
-}' >"$work/in"
+awk -v n="$taxa" -v prefix=t -f "$(dirname "$0")/data/caterpillar.awk" >"$work/in"
 
 # The tree nests one group per taxon from the third to the last but one.
 awk -v n="$taxa" 'BEGIN {

@@ -1,0 +1,52 @@
+# Input that is not a matrix, or not quite, with tritree's exact messages.
+# Each input is read as the file argument, and again on standard input.
+#   NAME [status=N] in=TEXT [out=TEXT] [err=TEXT]
+# What a case does not give is expected empty, and status 0. TEXT is "..."
+# with C escapes (see end_to_end.py); a backslash in a message is the
+# program's own escape of a byte it will not print.
+
+# Empty input.
+empty status=1 in="" err="tritree: the input is empty: it must start with the number of taxa\n"
+blank status=1 in=" \t\r\n\n  \n" err="tritree: the input is empty: it must start with the number of taxa\n"
+
+# The number of taxa: a whole number of at least 1; a byte-order mark before
+# it is skipped.
+count-missing status=1 in="A 0 1\nB 1 0\n" err="tritree: the number of taxa must be a whole number of at least 1, not \"A\"\n"
+count-zero status=1 in="0\n" err="tritree: the number of taxa must be a whole number of at least 1, not \"0\"\n"
+count-negative status=1 in="-3\nA 0 1 2\nB 1 0 3\nC 2 3 0\n" err="tritree: the number of taxa must be a whole number of at least 1, not \"-3\"\n"
+count-decimal status=1 in="5.0\nA 0 1 2\nB 1 0 3\nC 2 3 0\n" err="tritree: the number of taxa must be a whole number of at least 1, not \"5.0\"\n"
+count-glued status=1 in="3abc\nA 0 1 2\nB 1 0 3\nC 2 3 0\n" err="tritree: the number of taxa must be a whole number of at least 1, not \"3abc\"\n"
+count-word status=1 in="abc\nA 0 1 2\nB 1 0 3\nC 2 3 0\n" err="tritree: the number of taxa must be a whole number of at least 1, not \"abc\"\n"
+count-too-large status=1 in="99999999999\nA 0 1 2\nB 1 0 3\nC 2 3 0\n" err="tritree: the number of taxa \"99999999999\" is too large\n"
+byte-order-mark in="\xef\xbb\xbf3\nA 0 1 2\nB 1 0 3\nC 2 3 0\n" out="(A:0.00000,B:1.00000,C:2.00000);\n"
+binary status=1 in="\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x10\x08\x06\x00\x00\x00\x1f\xf3\xffa" err="tritree: the number of taxa must be a whole number of at least 1, not \"\\x89PNG\"\n"
+
+# Distances: a number, finite; NaN is a missing pair's value, not an error.
+distance-0x status=1 in="3\nA 0 0x 2\nB 1 0 3\nC 2 3 0\n" err="tritree: record 1 of 3 (\"A\"), distance 2 of 3: \"0x\" is not a number\n"
+distance-1e status=1 in="3\nA 0 1e 2\nB 1 0 3\nC 2 3 0\n" err="tritree: record 1 of 3 (\"A\"), distance 2 of 3: \"1e\" is not a number\n"
+distance-1e39 status=1 in="3\nA 0 1e39 2\nB 1 0 3\nC 2 3 0\n" err="tritree: record 1 of 3 (\"A\"), distance 2 of 3: \"1e39\" is an infinite distance\n"
+distance-decimal-comma status=1 in="3\nA 0 1,5 2\nB 1.5 0 3\nC 2 3 0\n" err="tritree: record 1 of 3 (\"A\"), distance 2 of 3: \"1,5\" is not a number\n"
+distance-double-minus status=1 in="3\nA 0 --2 2\nB 2 0 3\nC 2 3 0\n" err="tritree: record 1 of 3 (\"A\"), distance 2 of 3: \"--2\" is not a number\n"
+distance-inf status=1 in="3\nA 0 1 2\nB 1 0 3\nC 2 inf 0\n" err="tritree: record 3 of 3 (\"C\"), distance 2 of 3: \"inf\" is an infinite distance\n"
+nan-pair status=1 in="3\nA 0 nan 2\nB nan 0 3\nC 2 3 0\n" out="The matrix is not symmetric\n The matrix  is not symmetric.\n Warning: impossible to compute phylogenetic tree !\n" err="EXIT: Error, the distance matrix is not symetrical!\n"
+
+# Input that ends early, named by record and distance.
+ends-before-record status=1 in="3\nA 0 1 2\nB 1 0 3\n" err="tritree: the input ends before record 3 of 3: expected a name and 3 distances\n"
+ends-mid-record status=1 in="3\nA 0 1 2\nB 1 0" err="tritree: the input ends in record 2 of 3 (\"B\") after 2 of its 3 distances\n"
+name-without-distances status=1 in="3\nA\n" err="tritree: the input ends in record 1 of 3 (\"A\") after 0 of its 3 distances\n"
+
+# Names: printable; shown escaped, and cut at 60 bytes, in messages.
+name-escape status=1 in="3\nA 0 1 2\nB\x1b[31m 1 0 3\nC 2 3 0\n" err="tritree: record 2 of 3: the name \"B\\x1b[31m\" contains the control character \\x1b; names must be printable\n"
+name-nul status=1 in="3\nA\x00x 0 1 2\nB 1 0 3\nC 2 3 0\n" err="tritree: record 1 of 3: the name \"A\\x00x\" contains the control character \\x00; names must be printable\n"
+name-utf8 status=1 in="3\nA 0 1 2\n\xcf\x84\xce\xb1\xce\xbe\xce\xbf\xce\xbd\xc2\x9b 1 0" err="tritree: record 2 of 3: the name \"\xcf\x84\xce\xb1\xce\xbe\xce\xbf\xce\xbd\\xc2\\x9b\" contains the control character \\xc2\\x9b; names must be printable\n"
+name-not-utf8 status=1 in="3\nA 0 1 2\ncaf\xe9 1 0" err="tritree: the input ends in record 2 of 3 (\"caf\\xe9\") after 2 of its 3 distances\n"
+name-long status=1 in="3\nA 0 1 2\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx 1 0" err="tritree: the input ends in record 2 of 3 (\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\") after 2 of its 3 distances\n"
+
+# Generated inputs small enough to show here; the larger ones are in
+# malformed/, where they need only be refused with one line.
+malformed-00 status=1 in="\n1\nK}\tnan-\n" err="tritree: record 1 of 1 (\"K}\"), distance 1 of 1: \"nan-\" is not a number (is it a lower-triangular matrix? try --format lower)\n"
+malformed-01 status=1 in="3\tjFX7_i3qQxtXZoA2oMmM2viR.SnNUoYgneujL-F\t0\t5\t0\nlUt5\n5\n" err="tritree: the input ends in record 2 of 3 (\"lUt5\") after 1 of its 3 distances\n"
+malformed-02 status=1 in="3\ns1  0  16.53  18.50\ntaxon_2\t16.53\t0\t16.61\ntaxon_3 \t 0x \t 16.61 \t 0\n" err="tritree: record 3 of 3 (\"taxon_3\"), distance 1 of 3: \"0x\" is not a number\n"
+malformed-11 status=1 in="2\n_i_OfH9FuAOLXsX-hJVM7DsWTGMZwjj7x 0 2\n4ohwVDaQjZY-1Sn9r3S1.2CHdS0a5v1xp2KWvdl6xc.\n" err="tritree: the input ends in record 2 of 2 (\"4ohwVDaQjZY-1Sn9r3S1.2CHdS0a5v1xp2KWvdl6xc.\") after 0 of its 2 distances\n"
+malformed-12 status=1 in="3\nA1\v0\n\n\n" err="tritree: the input ends in record 1 of 3 (\"A1\") after 1 of its 3 distances\n"
+malformed-17 status=1 in="\n\n" err="tritree: the input is empty: it must start with the number of taxa\n"

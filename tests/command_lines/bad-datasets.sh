@@ -1,1 +1,0 @@
-$TRITREE --datasets 0 $DATA/five.txt

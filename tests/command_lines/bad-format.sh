@@ -1,1 +1,0 @@
-$TRITREE --format=phylip $DATA/five.txt

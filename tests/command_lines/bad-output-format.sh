@@ -1,1 +1,0 @@
-$COMPLETE --output-format=relaxed $DATA/five.txt

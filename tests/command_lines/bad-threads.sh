@@ -1,1 +1,0 @@
-$TRITREE --threads=many $DATA/five.txt

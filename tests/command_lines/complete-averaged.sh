@@ -1,1 +1,0 @@
-$COMPLETE $DATA/averaged.txt

@@ -1,1 +1,0 @@
-$COMPLETE --format strict $DATA/strict.txt

@@ -1,1 +1,0 @@
-$COMPLETE --datasets all $DATA/three_datasets.txt

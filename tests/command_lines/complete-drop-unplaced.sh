@@ -1,1 +1,0 @@
-$COMPLETE --drop-unplaced $DATA/unplaced.txt

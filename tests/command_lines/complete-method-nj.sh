@@ -1,1 +1,0 @@
-$COMPLETE --method nj $DATA/six_noisy_missing.txt

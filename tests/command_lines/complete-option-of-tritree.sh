@@ -1,1 +1,0 @@
-$TRITREE --drop-unplaced $DATA/five.txt

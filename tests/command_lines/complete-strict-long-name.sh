@@ -1,1 +1,0 @@
-$COMPLETE --output-format strict $DATA/long_name.txt

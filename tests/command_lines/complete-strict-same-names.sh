@@ -1,1 +1,0 @@
-$COMPLETE --output-format strict $DATA/same_names.txt

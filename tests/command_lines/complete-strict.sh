@@ -1,1 +1,0 @@
-$COMPLETE --output-format strict --drop-unplaced $DATA/unplaced.txt

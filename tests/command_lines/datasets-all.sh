@@ -1,1 +1,0 @@
-$TRITREE --datasets all --threads 2 $DATA/three_datasets.txt

@@ -1,1 +1,0 @@
-$TRITREE $DATA/three_datasets.txt

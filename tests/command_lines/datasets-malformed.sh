@@ -1,1 +1,0 @@
-$TRITREE --datasets all $DATA/bad_second_dataset.txt

@@ -1,1 +1,0 @@
-$TRITREE --datasets 2 $DATA/three_datasets.txt

@@ -1,1 +1,0 @@
-$TRITREE $DATA/five.txt out.nwk; status=$?; [ -e out.nwk ] && echo "out.nwk was written"; exit $status

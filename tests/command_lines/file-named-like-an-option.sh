@@ -1,1 +1,0 @@
-cp $DATA/five.txt ./-m.txt; $TRITREE -m.txt && $TRITREE -- -m.txt

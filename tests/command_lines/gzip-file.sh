@@ -1,1 +1,0 @@
-gzip -c $DATA/five.txt >five.txt.gz; $TRITREE five.txt.gz

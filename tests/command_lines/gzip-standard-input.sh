@@ -1,1 +1,0 @@
-gzip -c $DATA/three_datasets.txt | $TRITREE --datasets all

@@ -1,1 +1,0 @@
-gzip -c $DATA/five.txt | head -c 40 | $TRITREE

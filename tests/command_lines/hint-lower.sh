@@ -1,1 +1,0 @@
-$TRITREE $DATA/lower.txt

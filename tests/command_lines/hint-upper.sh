@@ -1,1 +1,0 @@
-$TRITREE $DATA/upper_diagonal.txt

@@ -1,1 +1,0 @@
-$TRITREE --method=bionj $DATA/six_noisy.txt

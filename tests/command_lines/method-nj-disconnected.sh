@@ -1,1 +1,0 @@
-$TRITREE --method nj $DATA/disconnected.txt

@@ -1,1 +1,0 @@
-$TRITREE --method nj $DATA/six_additive.txt

@@ -1,1 +1,0 @@
-$TRITREE --method=upgma $DATA/five.txt

@@ -1,1 +1,0 @@
-$TRITREE $DATA/five.txt --format

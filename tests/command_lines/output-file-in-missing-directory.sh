@@ -1,1 +1,0 @@
-$TRITREE -o missing/out.nwk $DATA/five.txt

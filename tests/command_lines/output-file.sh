@@ -1,1 +1,0 @@
-$TRITREE -o out.nwk $DATA/five.txt; status=$?; cat out.nwk; ls -A; exit $status

@@ -1,1 +1,0 @@
-$TRITREE --format strict $DATA/strict.txt

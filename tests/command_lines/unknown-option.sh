@@ -1,1 +1,0 @@
-$TRITREE --bogus $DATA/five.txt

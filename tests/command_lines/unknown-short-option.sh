@@ -1,1 +1,0 @@
-$TRITREE -qx $DATA/five.txt

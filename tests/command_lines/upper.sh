@@ -1,1 +1,0 @@
-$TRITREE --format upper $DATA/upper.txt && $TRITREE --format=upper $DATA/upper_diagonal.txt

@@ -1,1 +1,0 @@
-$TRITREE --version && $COMPLETE -V

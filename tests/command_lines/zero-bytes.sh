@@ -1,1 +1,0 @@
-$TRITREE /dev/zero

@@ -1,0 +1,44 @@
+# tritree-complete's command lines.
+# NAME [status=N] [in=TEXT] [out=TEXT] [err=TEXT] $ COMMAND
+# The command runs under bash in an empty directory, with $TRITREE,
+# $COMPLETE and $DATA (data/ here); what a case does not give is expected
+# empty, and status 0. TEXT is "..." with C escapes, or @FILE. See
+# end_to_end.py.
+
+# The command line.
+help out=@expected/tritree-complete-help.out $ $COMPLETE -h
+bad-output-format status=2 err="tritree-complete: --output-format must be square or strict, not \"relaxed\"; see tritree-complete --help\n" $ $COMPLETE --output-format=relaxed $DATA/five.txt
+
+# The completed matrix: averaged input, taxa that cannot be placed, datasets,
+# the neighbor-joining family.
+averaged out="3\nP 0 4 4\nQ 4 0 5\nR 4 5 0\n" err="The matrix is not symmetric\n The matrix  is not symmetric.\n " $ $COMPLETE $DATA/averaged.txt
+keeps-unplaced out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 -1\nT3 5 6 0 7 -1\nT4 6 7 7 0 -1\nT5 2.5 -1 -1 -1 0\n" err="WARNING: 5 T5 cannot be placed in the tree! " $ $COMPLETE $DATA/unplaced.txt
+drop-unplaced out="4\nT1 0 3 5 6\nT2 3 0 6 7\nT3 5 6 0 7\nT4 6 7 7 0\n" err="WARNING: 5 T5 cannot be placed in the tree! " $ $COMPLETE --drop-unplaced $DATA/unplaced.txt
+datasets status=1 out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n" err="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n" $ $COMPLETE --datasets all $DATA/three_datasets.txt
+method-nj out="6\nA 0 17.2 11 21.3 24 17.774999856948853\nB 17.2 0 10.1 23 26.5 19\nC 11 10.1 0 15.2 16 11.6\nD 21.3 23 15.2 0 20.7 13\nE 24 26.5 16 20.7 0 15.333333651224773\nF 17.774999856948853 19 11.6 13 15.333333651224773 0\n" $ $COMPLETE --method nj $DATA/six_noisy_missing.txt
+
+# What each output format can write, and what it refuses; a distance
+# beyond single precision leaves no file.
+strict out="4\nT1         0 3 5 6\nT2         3 0 6 7\nT3         5 6 0 7\nT4         6 7 7 0\n" err="WARNING: 5 T5 cannot be placed in the tree! " $ $COMPLETE --output-format strict --drop-unplaced $DATA/unplaced.txt
+strict-long-name status=1 err="tritree: the name \"LongerThanTen\" is longer than the 10 characters of --output-format strict\n" $ $COMPLETE --output-format strict $DATA/long_name.txt
+strict-same-names status=1 err="tritree: two taxa are named \"Same\": --output-format strict needs names that tell them apart\n" $ $COMPLETE --output-format strict $DATA/same_names.txt
+blank-name-square status=1 err="tritree: the name \"T one\" holds a blank, which only --output-format strict can write\n" $ $COMPLETE --format strict $DATA/strict.txt
+beyond-single-precision status=1 err="tritree: the path length between \"C\" and \"D\" is 6.0000000109955115e+38, beyond single precision: the completed matrix could not be read back\n" $ $COMPLETE -o out.txt $DATA/beyond_single.txt; status=$?; ls -A; exit $status
+
+# Output that cannot be written: one line on standard error, status 1. The
+# long tree is longer than the stream's buffer, so that it is written directly.
+full-device status=1 err="tritree: cannot write to standard output: No space left on device\n" $ $COMPLETE $DATA/five.txt >/dev/full
+full-device-long-tree status=1 err="tritree: cannot write to standard output: No space left on device\n" $ awk -v n=400 -v prefix=taxon -f $DATA/caterpillar.awk >long; $COMPLETE long >/dev/full
+closed-output status=1 err="tritree: cannot write to standard output: Bad file descriptor\n" $ $COMPLETE $DATA/five.txt >&-
+closed-output-standard-input status=1 err="tritree: cannot write to standard output: Bad file descriptor\n" $ $COMPLETE <$DATA/five.txt >&-
+# A pipe whose reader is gone: the FIFO is opened for reading and writing
+# on descriptor 3, for writing on 4, and then 3 is closed.
+pipe-without-reader status=1 err="tritree: cannot write to standard output: Broken pipe\n" $ mkfifo fifo; exec 3<>fifo 4>fifo 3<&-; $COMPLETE $DATA/five.txt >&4
+
+# Input that cannot be read, named in its message. A file that cannot be
+# opened is not an error: standard input is read. A path is shown whole,
+# however long: its end is what tells it apart.
+unopenable-file-empty-input status=1 err="tritree: the input is empty: it must start with the number of taxa (standard input was read because \"missing.txt\" cannot be opened: No such file or directory)\n" $ $COMPLETE missing.txt
+unopenable-file-reads-standard-input out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n" $ $COMPLETE /nonexistent/matrix.txt <$DATA/five.txt
+directory status=1 err="tritree: cannot read \"a directory whose name runs well past sixty bytes, to be shown whole\": Is a directory\n" $ d="a directory whose name runs well past sixty bytes, to be shown whole"; mkdir "$d"; $COMPLETE "$d" <$DATA/five.txt
+closed-standard-input status=1 err="tritree: cannot read standard input: Bad file descriptor\n" $ $COMPLETE <&-

@@ -1,0 +1,80 @@
+# tritree's command lines.
+# NAME [status=N] [in=TEXT] [out=TEXT] [err=TEXT] $ COMMAND
+# The command runs under bash in an empty directory, with $TRITREE,
+# $COMPLETE and $DATA (data/ here); what a case does not give is expected
+# empty, and status 0. TEXT is "..." with C escapes, or @FILE. See
+# end_to_end.py.
+
+# The command line: help, version, option errors (status 2), arguments.
+help out=@expected/tritree-help.out $ $TRITREE --help
+version out="tritree 1.0.0\ntritree-complete 1.0.0\n" $ $TRITREE --version && $COMPLETE -V
+unknown-option status=2 err="tritree: unknown option \"--bogus\"; see tritree --help\n" $ $TRITREE --bogus $DATA/five.txt
+unknown-short-option status=2 err="tritree: unknown option \"-x\"; see tritree --help\n" $ $TRITREE -qx $DATA/five.txt
+missing-value status=2 err="tritree: the option \"--format\" needs a value; see tritree --help\n" $ $TRITREE $DATA/five.txt --format
+bad-format status=2 err="tritree: --format must be square, lower, upper or strict, not \"phylip\"; see tritree --help\n" $ $TRITREE --format=phylip $DATA/five.txt
+bad-threads status=2 err="tritree: --threads must be a whole number from 1 to 1024, not \"many\"; see tritree --help\n" $ $TRITREE --threads=many $DATA/five.txt
+bad-datasets status=2 err="tritree: --datasets must be all or a whole number of at least 1, not \"0\"; see tritree --help\n" $ $TRITREE --datasets 0 $DATA/five.txt
+method-unknown status=2 err="tritree: --method must be triangle, nj, bionj, mvr or mvr-fill, not \"upgma\"; see tritree --help\n" $ $TRITREE --method=upgma $DATA/five.txt
+option-of-tritree-complete status=2 err="tritree: unknown option \"--drop-unplaced\"; see tritree --help\n" $ $TRITREE --drop-unplaced $DATA/five.txt
+extra-argument out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" err="tritree: ignoring the extra argument \"out.nwk\"; to write the tree to a file, use -o FILE\n" $ $TRITREE $DATA/five.txt out.nwk; status=$?; [ -e out.nwk ] && echo "out.nwk was written"; exit $status
+file-named-like-an-option out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ cp $DATA/five.txt ./-m.txt; $TRITREE -m.txt && $TRITREE -- -m.txt
+dash-is-standard-input out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE - <$DATA/five.txt
+
+# Layouts, and the hint at the likely layout when the matrix is not square.
+lower out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --format lower $DATA/lower.txt && $TRITREE --format lower $DATA/lower_diagonal.txt
+upper out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --format upper $DATA/upper.txt && $TRITREE --format=upper $DATA/upper_diagonal.txt
+strict out="('T one':1.00000,T2:2.00000,(T5:1.00000,(T3xxxxxxx3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --format strict $DATA/strict.txt
+hint-lower status=1 err="tritree: record 1 of 5 (\"T1\"), distance 1 of 5: \"T2\" is not a number (is it a lower-triangular matrix? try --format lower)\n" $ $TRITREE $DATA/lower.txt
+hint-upper status=1 err="tritree: record 2 of 5 (\"T2\"), distance 5 of 5: \"T3\" is not a number (is it an upper-triangular matrix? try --format upper)\n" $ $TRITREE $DATA/upper_diagonal.txt
+hint-strict status=1 err="tritree: record 1 of 5 (\"T\"), distance 1 of 5: \"one\" is not a number (are its names in 10 columns? try --format strict)\n" $ $TRITREE $DATA/strict.txt
+
+# Compressed input: by file, on standard input, cut short.
+gzip-file out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ gzip -c $DATA/five.txt >five.txt.gz; $TRITREE five.txt.gz
+gzip-standard-input status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\nWARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ gzip -c $DATA/three_datasets.txt | $TRITREE --datasets all
+bzip2-and-zstd out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ bzip2 -c $DATA/five.txt | $TRITREE && zstd -q -c $DATA/five.txt | $TRITREE
+gzip-truncated status=1 err="tritree: the gzip data ends before its end (truncated file?)\n" $ gzip -c $DATA/five.txt | head -c 40 | $TRITREE
+
+# Several datasets in one input.
+datasets-default-first-only out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE $DATA/three_datasets.txt
+datasets-two status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\nWARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n" $ $TRITREE --datasets 2 $DATA/three_datasets.txt
+datasets-all status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\nWARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --datasets all --threads 2 $DATA/three_datasets.txt
+datasets-malformed status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" err="tritree: dataset 2: record 2 of 3 (\"Q\"), distance 3 of 3: \"x\" is not a number\n" $ $TRITREE --datasets all $DATA/bad_second_dataset.txt
+
+# Methods: the triangle method keeps its messages' streams and bytes; the
+# neighbor-joining family writes one line per message on standard error.
+method-triangle status=1 out="The matrix is not symmetric\n The matrix  is not symmetric.\n (P:1.50000,Q:2.50000,R:2.50000);\nWARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n(T1:1.00000,T2:2.00000,(T3:3.00000,T4:4.00000):1.00000);\n" err="WARNING: 5 T5 cannot be placed in the tree! " $ cat $DATA/averaged.txt $DATA/two_taxa.txt $DATA/unplaced.txt | $TRITREE --method triangle --datasets all
+method-nj out="(A:8.00000,B:9.00000,(C:1.00000,(D:9.00000,(E:9.00000,F:3.00000):2.00000):4.00000):1.00000);\n" $ $TRITREE --method nj $DATA/six_additive.txt
+method-bionj out="(A:8.74800,(D:8.47764,(E:9.30000,F:3.00000):1.86382):4.43948,(B:8.60985,C:1.49015):0.62616);\n" $ $TRITREE --method=bionj $DATA/six_noisy.txt
+method-nj-disconnected status=1 err="tritree: the known distances split the taxa into 2 parts with no known distance between them: \"A\" and \"C\" are each in a different part\n" $ $TRITREE --method nj $DATA/disconnected.txt
+method-nj-datasets status=1 out="(P:1.50000,Q:2.50000,R:2.50000);\n(A:8.00000,B:9.00000,(C:1.00000,(D:9.00000,(E:9.00000,F:3.00000):2.00000):4.00000):1.00000);\n" err="tritree: dataset 1: the matrix is not symmetric: pairs whose two entries differ were averaged\ntritree: dataset 2: the known distances split the taxa into 2 parts with no known distance between them: \"A\" and \"C\" are each in a different part\n" $ cat $DATA/averaged.txt $DATA/disconnected.txt $DATA/six_additive.txt | $TRITREE --method nj --datasets all --threads 2
+negative-as-zero out="(C:1.12500,(A:0.83333,E:1.16667):3.87500,(B:1.62500,D:-0.62500):0.37500);\n(C:1.12500,(A:0.83333,E:1.16667):3.87500,(B:1.62500,D:0.00000):0.37500);\n" $ $TRITREE --method nj $DATA/negative_lengths.txt; $TRITREE --method nj --negative-as-zero $DATA/negative_lengths.txt
+
+# -o FILE: written whole or not at all, through a link, kept on failure.
+output-file out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\nout.nwk\n" $ $TRITREE -o out.nwk $DATA/five.txt; status=$?; cat out.nwk; ls -A; exit $status
+output-file-long-form out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE $DATA/five.txt --output=out.nwk -q; status=$?; cat out.nwk; exit $status
+output-file-in-missing-directory status=1 err="tritree: cannot write to \"missing/out.nwk\": No such file or directory\n" $ $TRITREE -o missing/out.nwk $DATA/five.txt
+output-file-kept-on-failure status=1 out="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\nold tree\nout.nwk\n" $ echo "old tree" >out.nwk; $TRITREE -o out.nwk $DATA/two_taxa.txt; status=$?; cat out.nwk; ls -A; exit $status
+output-through-link out="lrwxrwxrwx 'link.nwk' -> 'target.nwk'\n-rw------- 'target.nwk'\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ echo "old tree" >target.nwk; chmod 600 target.nwk; ln -s target.nwk link.nwk; $TRITREE -o link.nwk $DATA/five.txt; status=$?; stat -c "%A %N" link.nwk target.nwk; cat target.nwk; exit $status
+
+# An input without end.
+zero-bytes status=1 err=@expected/zero-bytes.err $ $TRITREE /dev/zero
+
+# Output that cannot be written: one line on standard error, status 1. The
+# long tree is longer than the stream's buffer, so that it is written directly.
+full-device status=1 err="tritree: cannot write to standard output: No space left on device\n" $ $TRITREE $DATA/five.txt >/dev/full
+full-device-long-tree status=1 err="tritree: cannot write to standard output: No space left on device\n" $ awk -v n=400 -v prefix=taxon -f $DATA/caterpillar.awk >long; $TRITREE long >/dev/full
+# tritree prints its failure line on standard output.
+full-device-failure-line status=1 in="2\nA 0 1\nB 1 0\n" err="tritree: cannot write to standard output: No space left on device\n" $ $TRITREE >/dev/full
+closed-output status=1 err="tritree: cannot write to standard output: Bad file descriptor\n" $ $TRITREE $DATA/five.txt >&-
+closed-output-standard-input status=1 err="tritree: cannot write to standard output: Bad file descriptor\n" $ $TRITREE <$DATA/five.txt >&-
+# A pipe whose reader is gone: the FIFO is opened for reading and writing
+# on descriptor 3, for writing on 4, and then 3 is closed.
+pipe-without-reader status=1 err="tritree: cannot write to standard output: Broken pipe\n" $ mkfifo fifo; exec 3<>fifo 4>fifo 3<&-; $TRITREE $DATA/five.txt >&4
+
+# Input that cannot be read, named in its message. A file that cannot be
+# opened is not an error: standard input is read. A path is shown whole,
+# however long: its end is what tells it apart.
+unopenable-file-empty-input status=1 err="tritree: the input is empty: it must start with the number of taxa (standard input was read because \"missing.txt\" cannot be opened: No such file or directory)\n" $ $TRITREE missing.txt
+unopenable-file-reads-standard-input out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE /nonexistent/matrix.txt <$DATA/five.txt
+directory status=1 err="tritree: cannot read \"a directory whose name runs well past sixty bytes, to be shown whole\": Is a directory\n" $ d="a directory whose name runs well past sixty bytes, to be shown whole"; mkdir "$d"; $TRITREE "$d" <$DATA/five.txt
+closed-standard-input status=1 err="tritree: cannot read standard input: Bad file descriptor\n" $ $TRITREE <&-
