@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "matrix_generator.h"
+#include "core/distance_storage.h"
 #include "tritree/build.h"
 #include "tritree/read.h"
 
@@ -96,7 +97,7 @@ std::string ReadOutcome(MatrixReader& reader, int datasets) {
       for (int i = 0; i < matrix->size(); ++i)
         for (int j = i + 1; j < matrix->size(); ++j) text += std::to_string(std::bit_cast<std::uint64_t>((*matrix)(i, j))) + ' ';
       text += matrix->averaged() ? "averaged" : "";
-      text += matrix->singlePrecision() ? "\n" : " wide\n";
+      text += tritree::DistanceStorage::SinglePrecision(*matrix) ? "\n" : " wide\n";
     }
   } catch (const InputError& error) {
     text += std::string("error: ") + error.what() + " at " + std::to_string(error.record()) + ' ' + error.name() + ' ' +

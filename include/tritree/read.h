@@ -34,13 +34,18 @@ enum class Layout {
   kStrict,
 };
 
+// The columns of a name in the strict layout.
+inline constexpr std::size_t kStrictNameWidth = 10;
+
 struct ReadOptions {
   Layout layout = Layout::kSquare;
   // Called from time to time with the number of bytes taken from the input
   // so far, as stored (compressed or not).
   std::function<void(std::uint64_t)> progress;
   // Threads that read a square matrix from a regular file or a text in
-  // memory, uncompressed; the result and any error are those of one thread.
+  // memory, uncompressed (through a FILE*, ReadMatrixFile or
+  // MatrixReader::OfText); the result and any error are those of one
+  // thread.
   unsigned threads = 1;
   // The size of the pieces that those threads take in turn.
   std::size_t chunkBytes = std::size_t{1} << 20;
