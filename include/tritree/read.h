@@ -28,9 +28,9 @@ enum class Layout {
   // Record i holds the distances to taxa i + 1 to n, or i to n with the
   // diagonal; which one is told by the first record.
   kUpper,
-  // As kSquare, but each name is the first 10 characters of its record's
-  // line, blanks included (trailing ones dropped); a distance may follow
-  // the name without a blank.
+  // As kSquare, but each name is the first kStrictNameWidth (10)
+  // characters of its record's line, blanks included (trailing ones
+  // dropped); a distance may follow the name without a blank.
   kStrict,
 };
 
