@@ -3,12 +3,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "reader/read_internal.h"
+#include "core/distance_storage.h"
 
 namespace tritree {
 
 DistanceMatrix::DistanceMatrix(std::vector<std::string> names, TriangularMatrix distances, bool averaged)
-    : names_(std::move(names)), doubles_(std::move(distances)), averaged_(averaged) {
+    : names_(std::move(names)), doubles_(std::move(distances)), singlePrecision_(false), averaged_(averaged) {
   CheckRows(doubles_.size());
 }
 
@@ -22,12 +22,6 @@ void DistanceMatrix::CheckRows(int rows) const {
   if (rows != size())
     throw std::invalid_argument("DistanceMatrix: " + std::to_string(size()) + " names but " +
                                 std::to_string(rows) + " rows of distances");
-}
-
-void DistanceMatrix::Widen() {
-  if (!singlePrecision_) return;
-  doubles_ = std::move(singles_).ConvertedAndReleased<double>();
-  singlePrecision_ = false;
 }
 
 DistanceMatrix DistanceMatrix::FromRows(std::vector<std::string> names,

@@ -20,9 +20,7 @@
 namespace {
 
 using tritree::CompletedMatrix;
-
-// PHYLIP's strict layout: every name in this many columns.
-constexpr std::size_t kStrictNameWidth = 10;
+using tritree::kStrictNameWidth;
 
 // The shortest text that reads back to the same value: at single precision
 // for a given distance, which is how it was read, and at double precision
@@ -36,21 +34,21 @@ void AppendEntry(std::string& line, CompletedMatrix::Entry entry) {
   line.append(text, result.ptr);
 }
 
-// What is written of a completed matrix.
-struct Layout {
+// The taxa whose rows and columns are written, and how their names are.
+struct WrittenTaxa {
   std::vector<int> taxa;  // in input order
-  bool strict = false;
+  bool strict = false;    // names in the strict layout's columns
 };
 
 // The input format: the count, then one line per taxon with its name and
 // its distances to the taxa written.
-void WriteMatrix(const CompletedMatrix& matrix, const Layout& layout, std::FILE* out) {
-  std::fprintf(out, "%zu\n", layout.taxa.size());
+void WriteMatrix(const CompletedMatrix& matrix, const WrittenTaxa& written, std::FILE* out) {
+  std::fprintf(out, "%zu\n", written.taxa.size());
   std::string line;
-  for (int i : layout.taxa) {
+  for (int i : written.taxa) {
     line = matrix.names()[static_cast<std::size_t>(i)];
-    if (layout.strict) line.resize(kStrictNameWidth, ' ');
-    for (int j : layout.taxa) AppendEntry(line, matrix(i, j));
+    if (written.strict) line.resize(kStrictNameWidth, ' ');
+    for (int j : written.taxa) AppendEntry(line, matrix(i, j));
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), out);
   }
@@ -62,26 +60,27 @@ std::string Quoted(const std::string& name) { return tritree::QuotedForMessage(n
 // not fit the layout (a blank splits a name in two in the square one), or
 // a path length that a reader at single precision would take for an
 // infinite distance.
-std::optional<std::string> CannotWrite(const CompletedMatrix& matrix, const Layout& layout) {
-  if (!layout.strict) {
-    for (int t : layout.taxa) {
+std::optional<std::string> CannotWrite(const CompletedMatrix& matrix, const WrittenTaxa& written) {
+  if (!written.strict) {
+    for (int t : written.taxa) {
       const std::string& name = matrix.names()[static_cast<std::size_t>(t)];
       if (name.find_first_of(" \t") != std::string::npos)
         return "the name " + Quoted(name) + " holds a blank, which only --output-format strict can write";
     }
   } else {
     std::set<std::string> seen;
-    for (int t : layout.taxa) {
+    for (int t : written.taxa) {
       const std::string& name = matrix.names()[static_cast<std::size_t>(t)];
       if (name.size() > kStrictNameWidth)
-        return "the name " + Quoted(name) + " is longer than the 10 characters of --output-format strict";
+        return "the name " + Quoted(name) + " is longer than the " + std::to_string(kStrictNameWidth) +
+               " characters of --output-format strict";
       if (!seen.insert(name).second)
         return "two taxa are named " + Quoted(name) + ": --output-format strict needs names that tell them apart";
     }
   }
-  for (std::size_t a = 0; a < layout.taxa.size(); ++a) {
-    for (std::size_t b = a + 1; b < layout.taxa.size(); ++b) {
-      const int i = layout.taxa[a], j = layout.taxa[b];
+  for (std::size_t a = 0; a < written.taxa.size(); ++a) {
+    for (std::size_t b = a + 1; b < written.taxa.size(); ++b) {
+      const int i = written.taxa[a], j = written.taxa[b];
       const CompletedMatrix::Entry entry = matrix(i, j);
       if (!entry.fromTree || std::fabs(entry.value) <= std::numeric_limits<float>::max()) continue;
       char value[32];
@@ -94,12 +93,12 @@ std::optional<std::string> CannotWrite(const CompletedMatrix& matrix, const Layo
   return std::nullopt;
 }
 
-Layout LayoutFor(const CompletedMatrix& matrix, const tritree::Options& options) {
-  Layout layout;
-  layout.strict = options.strictOutput;
+WrittenTaxa WrittenTaxaFor(const CompletedMatrix& matrix, const tritree::Options& options) {
+  WrittenTaxa written;
+  written.strict = options.strictOutput;
   for (int t = 0; t < matrix.size(); ++t)
-    if (matrix.placed(t) || !options.dropUnplaced) layout.taxa.push_back(t);
-  return layout;
+    if (matrix.placed(t) || !options.dropUnplaced) written.taxa.push_back(t);
+  return written;
 }
 
 tritree::Built BuildCompletedMatrix(tritree::DistanceMatrix matrix, const tritree::Options& options,
@@ -108,9 +107,9 @@ tritree::Built BuildCompletedMatrix(tritree::DistanceMatrix matrix, const tritre
   tritree::Built built;
   if (result.matrix) {
     auto completed = std::make_shared<const CompletedMatrix>(std::move(*result.matrix));
-    auto layout = std::make_shared<const Layout>(LayoutFor(*completed, options));
-    built.cannotWrite = CannotWrite(*completed, *layout);
-    built.writeResult = [completed, layout](std::FILE* out) { WriteMatrix(*completed, *layout, out); };
+    auto written = std::make_shared<const WrittenTaxa>(WrittenTaxaFor(*completed, options));
+    built.cannotWrite = CannotWrite(*completed, *written);
+    built.writeResult = [completed, written](std::FILE* out) { WriteMatrix(*completed, *written, out); };
   }
   built.report = std::move(result);  // its report; the matrix is taken
   return built;

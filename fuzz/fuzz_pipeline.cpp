@@ -24,6 +24,7 @@
 
 #include <sanitizer/common_interface_defs.h>
 
+#include "core/distance_storage.h"
 #include "tritree/build.h"
 #include "tritree/read.h"
 
@@ -187,7 +188,7 @@ std::string ReadOutcome(tritree::MatrixReader& reader, int datasets) {
         for (int j = i + 1; j < matrix->size(); ++j)
           text += std::to_string(std::bit_cast<std::uint64_t>((*matrix)(i, j))) + ' ';
       text += matrix->averaged() ? "averaged" : "";
-      text += matrix->singlePrecision() ? "\n" : " wide\n";
+      text += tritree::DistanceStorage::SinglePrecision(*matrix) ? "\n" : " wide\n";
     }
   } catch (const tritree::InputError& error) {
     text += std::string("error: ") + error.what() + ' ' + std::to_string(error.record()) + ' ' + error.name() + ' ' +

@@ -1,14 +1,20 @@
 #pragma once
 
+// Byte sources over a FILE* and a std::istream, and the ones that stand
+// between a source and its reader: counting for progress, recording the
+// start of a text.
+
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <memory>
-#include <utility>
 #include <istream>
+#include <memory>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "tritree/byte_source.h"
 
@@ -40,10 +46,6 @@ class StreamSource : public ByteSource {
   std::istream& stream_;
 };
 
-}  // namespace tritree
-
-namespace tritree {
-
 // Counts the bytes that pass and reports the count after each read.
 class CountingSource : public ByteSource {
  public:
@@ -60,6 +62,28 @@ class CountingSource : public ByteSource {
   std::unique_ptr<ByteSource> source_;
   std::function<void(std::uint64_t)> report_;
   std::uint64_t count_ = 0;
+};
+
+// Keeps a copy of the first `limit` bytes that pass, for the start of a
+// text to be read again.
+class RecordingSource : public ByteSource {
+ public:
+  RecordingSource(std::unique_ptr<ByteSource> source, std::size_t limit)
+      : source_(std::move(source)), limit_(limit) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t got = source_->Read(buffer, size);
+    if (recorded_.size() < limit_) recorded_.append(buffer, std::min(got, limit_ - recorded_.size()));
+    if (got == 0) complete_ = true;
+    return got;
+  }
+  const std::string& recorded() const { return recorded_; }
+  bool complete() const { return complete_; }  // the whole input is recorded
+
+ private:
+  std::unique_ptr<ByteSource> source_;
+  std::size_t limit_;
+  std::string recorded_;
+  bool complete_ = false;
 };
 
 }  // namespace tritree

@@ -27,14 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/distance_storage.h"
+#include "reader/record_reader.h"
 #include "reader/text.h"
 #include "reader/token_reader.h"
 
 namespace tritree {
 namespace {
-
-// Records averaged together.
-constexpr int kBatchRecords = 64;
 
 unsigned WorkersFor(unsigned threads) { return std::max(1u, threads); }
 

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "matrix_generator.h"
+#include "core/distance_storage.h"
 #include "tritree/build.h"
 #include "tritree/read.h"
 
@@ -96,7 +99,7 @@ std::string ReadOutcome(MatrixReader& reader, int datasets) {
       for (int i = 0; i < matrix->size(); ++i)
         for (int j = i + 1; j < matrix->size(); ++j) text += std::to_string(std::bit_cast<std::uint64_t>((*matrix)(i, j))) + ' ';
       text += matrix->averaged() ? "averaged" : "";
-      text += matrix->singlePrecision() ? "\n" : " wide\n";
+      text += tritree::DistanceStorage::SinglePrecision(*matrix) ? "\n" : " wide\n";
     }
   } catch (const InputError& error) {
     text += std::string("error: ") + error.what() + " at " + std::to_string(error.record()) + ' ' + error.name() + ' ' +
@@ -183,6 +186,115 @@ TEST(ParallelReading, MatchesOneThreadOnTheInputTables) {
     }
   }
   EXPECT_GE(inputs, 50);  // the directories were found
+}
+
+// The entry points that can read on several threads.
+enum class EntryPoint { kReadMatrixOfFile, kReadMatrixFile, kMatrixReaderOfFile, kMatrixReaderOfText };
+
+struct Reading {
+  std::string outcome;                   // the first matrix or the error, as ReadOutcome tells it
+  std::set<std::uint64_t> progressHeard;  // the positions that progress reported
+};
+
+Reading ReadThrough(EntryPoint entry, const std::string& text, const std::filesystem::path& path,
+                    ReadOptions options) {
+  Reading reading;
+  options.progress = [&reading](std::uint64_t position) { reading.progressHeard.insert(position); };
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+  }
+  std::FILE* const stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) return {"cannot open " + path.string(), {}};
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(stream, std::fclose);
+  // The matrices that ReadMatrix hands back go through a reader of their
+  // own text for the outcome to be told the same way.
+  const auto outcomeOf = [](const auto& read) {
+    try {
+      const DistanceMatrix matrix = read();
+      std::string written = std::to_string(matrix.size()) + "\n";
+      for (int i = 0; i < matrix.size(); ++i) {
+        written += matrix.names()[static_cast<std::size_t>(i)];
+        for (int j = 0; j < matrix.size(); ++j) written += ' ' + (i == j ? "0" : std::to_string(matrix(i, j)));
+        written += '\n';
+      }
+      return written + (matrix.averaged() ? "averaged" : "") +
+             (DistanceStorage::SinglePrecision(matrix) ? "" : " wide");
+    } catch (const InputError& error) {
+      return std::string("error: ") + error.what() + " at " + std::to_string(error.record()) + ' ' + error.name() +
+             ' ' + std::to_string(error.distance());
+    }
+  };
+  switch (entry) {
+    case EntryPoint::kReadMatrixOfFile:
+      reading.outcome = outcomeOf([&] { return ReadMatrix(stream, options); });
+      break;
+    case EntryPoint::kReadMatrixFile:
+      reading.outcome = outcomeOf([&] { return ReadMatrixFile(path, options); });
+      break;
+    case EntryPoint::kMatrixReaderOfFile: {
+      MatrixReader reader(stream, options);
+      reading.outcome = ReadOutcome(reader, 1);
+      break;
+    }
+    case EntryPoint::kMatrixReaderOfText: {
+      MatrixReader reader = MatrixReader::OfText(text, options);
+      reading.outcome = ReadOutcome(reader, 1);
+      break;
+    }
+  }
+  return reading;
+}
+
+// Each entry point that reads a file or a text in memory takes its threads,
+// its pieces and its layout from the options, and reports progress. The
+// matrix, or the error, is the same on one thread and on three. The text
+// is short, and one thread reads it whole in one block; the parallel reader
+// reads the records in pieces of their own, and puts the reader, and so the
+// progress, where they end.
+TEST(ParallelReading, EveryEntryPointHonoursItsOptions) {
+  std::string square = "60\n";
+  for (int i = 0; i < 60; ++i) {
+    square.append(1, 't').append(std::to_string(i));
+    for (int j = 0; j < 60; ++j) square.append(1, ' ').append(std::to_string(i == j ? 0.0 : (i + j) * 0.5));
+    square += '\n';
+  }
+  const std::uint64_t recordsEnd = square.size() - 1;
+  std::string refused = square;
+  refused.insert(refused.find("t40") + 3, " 1e400");
+  struct Case {
+    const char* what;
+    std::string text;
+    Layout layout;
+    bool readInPieces;  // by the parallel reader, on three threads
+  };
+  const Case cases[] = {
+      {"square", square + "trailing words\n", Layout::kSquare, true},
+      {"refused", refused, Layout::kSquare, false},
+      {"lower", "3\nA\nB 1\nC 2 3\n", Layout::kLower, false},
+      {"upper", "3\nA 1 2\nB 3\nC\n", Layout::kUpper, false},
+  };
+  const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "tritree_entry_points.txt";
+  for (const EntryPoint entry : {EntryPoint::kReadMatrixOfFile, EntryPoint::kReadMatrixFile,
+                                 EntryPoint::kMatrixReaderOfFile, EntryPoint::kMatrixReaderOfText}) {
+    for (const Case& c : cases) {
+      const std::string where = std::string(c.what) + " through entry point " + std::to_string(static_cast<int>(entry));
+      ReadOptions options;
+      options.layout = c.layout;
+      options.chunkBytes = 100;
+      const Reading alone = ReadThrough(entry, c.text, path, options);
+      options.threads = 3;
+      const Reading shared = ReadThrough(entry, c.text, path, options);
+      EXPECT_EQ(shared.outcome, alone.outcome) << where;
+      EXPECT_EQ(alone.outcome.find("error") == std::string::npos, c.what != std::string("refused"))
+          << where << ": " << alone.outcome;
+      EXPECT_FALSE(alone.progressHeard.empty()) << where;
+      EXPECT_FALSE(shared.progressHeard.empty()) << where;
+      EXPECT_FALSE(alone.progressHeard.contains(recordsEnd)) << where;
+      EXPECT_EQ(shared.progressHeard.contains(recordsEnd), c.readInPieces) << where;
+    }
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/distance_storage.h"
 #include "reader/read_internal.h"
 #include "tritree/read.h"
 
@@ -70,7 +71,7 @@ TEST(ReadMatrix, KeepsOneTriangleAndIgnoresTheDiagonalAndTrailingText) {
 TEST(ReadMatrix, AveragesPairsAtSinglePrecision) {
   const DistanceMatrix m = Read("3 P 0 0.1 -1 Q 0.1 0 5 R 3 3 0");
   EXPECT_TRUE(m.averaged());
-  EXPECT_TRUE(m.singlePrecision());
+  EXPECT_TRUE(DistanceStorage::SinglePrecision(m));
   EXPECT_EQ(m(0, 1), static_cast<double>(0.1f));
   EXPECT_EQ(m(0, 2), 1.0);
   EXPECT_EQ(m(1, 2), 4.0);
@@ -96,7 +97,7 @@ TEST(ReadMatrix, WidensWhenAMeanNeedsDoublePrecision) {
   }
   const DistanceMatrix m = Read(text);
   EXPECT_TRUE(m.averaged());
-  EXPECT_FALSE(m.singlePrecision());
+  EXPECT_FALSE(DistanceStorage::SinglePrecision(m));
   EXPECT_EQ(m(68, 69), (static_cast<double>(137.1f) + static_cast<double>(0.2f)) * 0.5);
   EXPECT_EQ(m(0, 1), static_cast<double>(1.1f));
   EXPECT_EQ(m(67, 68), static_cast<double>(135.1f));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tritree/triangular_matrix.h"
@@ -10,7 +9,7 @@ namespace tritree {
 
 // Distances between named taxa. Taxa are numbered from 0 in input order; a
 // negative distance means that it is missing. The number of taxa is the
-// number of names, and the triangle holds one row per name.
+// number of names.
 //
 // The distances are held at single precision when they are given so, as a
 // matrix file gives them (half the memory), and at double precision when
@@ -19,9 +18,11 @@ class DistanceMatrix {
  public:
   DistanceMatrix() = default;
 
-  // Throws std::invalid_argument when `distances` does not hold one row
-  // per name. `averaged` tells whether some pair of entries was averaged on
-  // the way in.
+  // From the names and one triangle of distances, whose row i holds the
+  // distances from taxon i to taxa i + 1 to n - 1. Throws
+  // std::invalid_argument when `distances` does not hold one row per name.
+  // `averaged` tells whether some pair of entries was averaged on the way
+  // in.
   DistanceMatrix(std::vector<std::string> names, TriangularMatrix distances, bool averaged = false);
   DistanceMatrix(std::vector<std::string> names, SingleTriangularMatrix distances, bool averaged = false);
 
@@ -33,49 +34,29 @@ class DistanceMatrix {
   static DistanceMatrix FromRows(std::vector<std::string> names,
                                  const std::vector<std::vector<double>>& rows);
 
+  // The number of taxa.
   int size() const { return static_cast<int>(names_.size()); }
   const std::vector<std::string>& names() const { return names_; }
 
-  // The distance between taxa i and j, i != j; negative when missing.
+  // The distance between taxa i and j, i != j; negative when missing, that
+  // is, not known.
   double operator()(int i, int j) const { return singlePrecision_ ? singles_(i, j) : doubles_(i, j); }
   bool missing(int i, int j) const { return (*this)(i, j) < 0; }
 
   // Whether some pair of entries differed and was averaged.
   bool averaged() const { return averaged_; }
 
-  // Whether the distances are held at single precision: in singles(), else
-  // in doubles().
-  bool singlePrecision() const { return singlePrecision_; }
-  const SingleTriangularMatrix& singles() const { return singles_; }
-  SingleTriangularMatrix& singles() { return singles_; }
-  const TriangularMatrix& doubles() const { return doubles_; }
-  TriangularMatrix& doubles() { return doubles_; }
-
-  // Calls visit with the triangle that holds the distances, and returns
-  // what it returns.
-  template <class Visit>
-  decltype(auto) VisitDistances(Visit&& visit) {
-    return singlePrecision_ ? visit(singles_) : visit(doubles_);
-  }
-
-  // Holds the distances at double precision from now on, converting them a
-  // row at a time so that the two copies never stand whole in memory.
-  void Widen();
-
-  // The distances at double precision, taken out of the matrix, which
-  // keeps its names and no distances.
-  TriangularMatrix TakeDistances() {
-    Widen();
-    return std::move(doubles_);
-  }
-
  private:
+  // The library's own readers and methods reach the storage through it.
+  friend class DistanceStorage;
+
   void CheckRows(int rows) const;
 
   std::vector<std::string> names_;
+  // The distances, in singles_ while singlePrecision_, else in doubles_.
   SingleTriangularMatrix singles_;
   TriangularMatrix doubles_;
-  bool singlePrecision_ = false;
+  bool singlePrecision_ = true;
   bool averaged_ = false;
 };
 

@@ -28,11 +28,14 @@ enum class Layout {
   // Record i holds the distances to taxa i + 1 to n, or i to n with the
   // diagonal; which one is told by the first record.
   kUpper,
-  // As kSquare, but each name is the first 10 characters of its record's
-  // line, blanks included (trailing ones dropped); a distance may follow
-  // the name without a blank.
+  // As kSquare, but each name is the first kStrictNameWidth (10)
+  // characters of its record's line, blanks included (trailing ones
+  // dropped); a distance may follow the name without a blank.
   kStrict,
 };
+
+// The columns of a name in the strict layout.
+inline constexpr std::size_t kStrictNameWidth = 10;
 
 struct ReadOptions {
   Layout layout = Layout::kSquare;
@@ -40,7 +43,9 @@ struct ReadOptions {
   // so far, as stored (compressed or not).
   std::function<void(std::uint64_t)> progress;
   // Threads that read a square matrix from a regular file or a text in
-  // memory, uncompressed; the result and any error are those of one thread.
+  // memory, uncompressed (through a FILE*, ReadMatrixFile or
+  // MatrixReader::OfText); the result and any error are those of one
+  // thread.
   unsigned threads = 1;
   // The size of the pieces that those threads take in turn.
   std::size_t chunkBytes = std::size_t{1} << 20;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/disjoint_sets.h"
+#include "core/distance_storage.h"
 #include "methods/joining/neighbor_joining.h"
 #include "tritree/path_lengths.h"
 #include "tritree/read.h"
@@ -48,7 +49,7 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
   stride_ = static_cast<std::size_t>(n);
   // The build works on the matrix's own triangle, a missing distance
   // marked NaN, since the new distances of joined nodes can be negative.
-  distances_ = matrix.TakeDistances();
+  distances_ = DistanceStorage::TakeDistances(matrix);
   matrix = DistanceMatrix();
   rowSum_.assign(static_cast<std::size_t>(n), 0.0);
   knownCount_.assign(static_cast<std::size_t>(n), 0);
@@ -325,10 +326,10 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   TreeResult first = JoinOnce(std::move(matrix), round(0));
   if (!first.tree) return first;
   const TriangularMatrix lengths = PathLengths(*first.tree, filled.size());
-  filled.Widen();
+  DistanceStorage::Widen(filled);
   for (int i = 0; i < filled.size(); ++i)
     for (int j = i + 1; j < filled.size(); ++j)
-      if (filled.missing(i, j)) filled.doubles()(i, j) = std::max(0.0, lengths(i, j));
+      if (filled.missing(i, j)) DistanceStorage::Doubles(filled)(i, j) = std::max(0.0, lengths(i, j));
   TreeResult second = JoinOnce(std::move(filled), round(1));
   second.messages.insert(second.messages.begin(), first.messages.begin(), first.messages.end());
   return second;

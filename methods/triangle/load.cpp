@@ -26,7 +26,7 @@ bool TriangleBuild::Load() {
   pathMark.assign(nodes.size(), 0);
   largestDistance = -1.0;
   for (int t = 1; t <= taxonCount; ++t) order[t].taxon = t;
-  return distances_.VisitDistances([this](auto& triangle) { return LoadDistances(triangle); });
+  return DistanceStorage::VisitDistances(distances_, [this](auto& triangle) { return LoadDistances(triangle); });
 }
 
 template <class Cell>

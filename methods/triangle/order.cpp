@@ -99,7 +99,7 @@ void TriangleBuild::OrderTaxa() {
     ytCount = taxonCount - 1;
     return;
   }
-  distances_.VisitDistances([this](const auto& triangle) { knownPairs_.Build(triangle); });
+  DistanceStorage::VisitDistances(distances_, [this](const auto& triangle) { knownPairs_.Build(triangle); });
   MarkExcludedTaxa();
   GroupAdmittedFirst();
   ytCount = CountAdmitted();

@@ -41,6 +41,7 @@
 #include "methods/triangle/known_pairs.h"
 #include "methods/triangle/pair_bounds.h"
 #include "methods/triangle/preorder.h"
+#include "core/distance_storage.h"
 #include "core/share_team.h"
 #include "methods/triangle/smallest.h"
 #include "methods/triangle/zero_groups.h"
@@ -97,25 +98,22 @@ class TriangleBuild {
   BuildReport& report() { return report_; }
   // The distances as Run leaves them, at double precision; the build keeps
   // none.
-  TriangularMatrix TakeDistances() { return distances_.TakeDistances(); }
+  TriangularMatrix TakeDistances() { return DistanceStorage::TakeDistances(distances_); }
 
   // Holds the distances at double precision from now on.
-  void Widen() { distances_.Widen(); }
+  void Widen() { DistanceStorage::Widen(distances_); }
 
   // The distance between taxa i and j (1-based, i != j).
   double distance(int i, int j) const { return distances_(i - 1, j - 1); }
   // Its cell once the distances are widened, for path lengths to be stored.
-  double& cell(int i, int j) { return distances_.doubles()(i - 1, j - 1); }
-  double cell(int i, int j) const { return distances_.doubles()(i - 1, j - 1); }
+  double& cell(int i, int j) { return DistanceStorage::Doubles(distances_)(i - 1, j - 1); }
+  double cell(int i, int j) const { return DistanceStorage::Doubles(distances_)(i - 1, j - 1); }
 
   // Asks for the cell (i, j) to be fetched ahead of its use, for walks down a
   // column of the distance triangle that the processor cannot foresee.
   void PrefetchDistance(int i, int j) const {
-    if (distances_.singlePrecision()) {
-      __builtin_prefetch(&distances_.singles()(i - 1, j - 1));
-    } else {
-      __builtin_prefetch(&distances_.doubles()(i - 1, j - 1));
-    }
+    DistanceStorage::VisitDistances(distances_,
+                                    [i, j](const auto& triangle) { __builtin_prefetch(&triangle(i - 1, j - 1)); });
   }
 
   // Calls visit(t, cell(t, x)) for every placed taxon t other than x, in

@@ -1,0 +1,20 @@
+#pragma once
+
+// When the square layout fails, which other layout explains the text.
+
+#include <optional>
+
+#include "reader/file_sources.h"
+#include "tritree/read.h"
+
+namespace tritree {
+
+// The start of a text kept for a second reading in other layouts.
+constexpr std::size_t kGuessedFromBytes = std::size_t{1} << 20;
+
+// The first of the lower, upper and strict layouts in which the recorded
+// start of a text reads as a matrix: wholly, or up to where the recorded
+// start was cut. Nothing when none does.
+std::optional<Layout> LayoutExplaining(const RecordingSource& recording);
+
+}  // namespace tritree
