@@ -23,9 +23,9 @@ fi
 command -v debootstrap >/dev/null || { echo "check_fresh_machine: debootstrap is not installed" >&2; exit 2; }
 
 # The README's set-up commands: the sh code blocks of the section
-# "## Set-up on a fresh machine", up to the next section of the same level.
+# "## Set-up on a fresh machine", up to the next heading.
 mapfile -t commands < <(awk '
-  /^## / { in_section = ($0 ~ /^## Set-up on a fresh machine/) }
+  !in_block && /^#/ { in_section = ($0 ~ /^## Set-up on a fresh machine/) }
   in_section && /^```sh$/ { in_block = 1; block = ""; next }
   in_section && in_block && /^```$/ { in_block = 0; print block; next }
   in_section && in_block { block = (block == "" ? $0 : block " " $0) }
