@@ -6,6 +6,7 @@
 
 #include "tritree/triangular_matrix.h"
 
+#pragma GCC visibility push(default)
 namespace tritree {
 
 // Distances between named taxa. Taxa are numbered from 0 in input order; a
@@ -80,3 +81,4 @@ class DistanceMatrix {
 };
 
 }  // namespace tritree
+#pragma GCC visibility pop
