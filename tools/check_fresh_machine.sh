@@ -50,12 +50,13 @@ mounted=()
 
 cleanup() {
   local status=$? i
+  set +e  # clean up as far as possible
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
   done
   # What a failed debootstrap may have left mounted, deepest first.
   findmnt -rn -o TARGET | grep -F -- "$root/" | sort -r | while read -r target; do
-    umount "$target" 2>/dev/null || umount -l "$target" || true
+    umount "$target" 2>/dev/null || umount -l "$target"
   done
   if findmnt -rn -o TARGET | grep -Fq -- "$root"; then
     echo "check_fresh_machine: something is still mounted under $root; it is left in place" >&2
