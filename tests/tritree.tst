@@ -7,7 +7,7 @@
 
 # The command line: help, version, option errors (status 2), arguments.
 help out=@expected/tritree-help.out $ $TRITREE --help
-version out="tritree 1.0.0\ntritree-complete 1.0.0\n" $ $TRITREE --version && $COMPLETE -V
+version out="tritree 1.1.0\ntritree-complete 1.1.0\n" $ $TRITREE --version && $COMPLETE -V
 unknown-option status=2 err="tritree: unknown option \"--bogus\"; see tritree --help\n" $ $TRITREE --bogus $DATA/five.txt
 unknown-short-option status=2 err="tritree: unknown option \"-x\"; see tritree --help\n" $ $TRITREE -qx $DATA/five.txt
 missing-value status=2 err="tritree: the option \"--format\" needs a value; see tritree --help\n" $ $TRITREE $DATA/five.txt --format

@@ -10,6 +10,7 @@
 #include "tritree/distance_matrix.h"
 #include "tritree/tree.h"
 
+#pragma GCC visibility push(default)
 namespace tritree {
 
 // A message of a build, with the stream that the command-line programs
@@ -145,3 +146,4 @@ struct CompletionResult : BuildReport {
 CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options = {});
 
 }  // namespace tritree
+#pragma GCC visibility pop

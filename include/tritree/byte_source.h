@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#pragma GCC visibility push(default)
 namespace tritree {
 
 // Where the text of a matrix comes from, for readers of other inputs than
@@ -15,3 +16,4 @@ class ByteSource {
 };
 
 }  // namespace tritree
+#pragma GCC visibility pop

@@ -5,6 +5,7 @@
 
 #include "tritree/triangular_matrix.h"
 
+#pragma GCC visibility push(default)
 namespace tritree {
 
 // Distances between named taxa. Taxa are numbered from 0 in input order; a
@@ -61,3 +62,4 @@ class DistanceMatrix {
 };
 
 }  // namespace tritree
+#pragma GCC visibility pop

@@ -16,6 +16,7 @@
 #include "tritree/byte_source.h"
 #include "tritree/distance_matrix.h"
 
+#pragma GCC visibility push(default)
 namespace tritree {
 
 // How the records of a matrix are laid out.
@@ -121,3 +122,4 @@ DistanceMatrix ReadMatrixFile(const std::filesystem::path& path, const ReadOptio
 std::string QuotedForMessage(std::string_view text, std::size_t maxBytes = 60);
 
 }  // namespace tritree
+#pragma GCC visibility pop

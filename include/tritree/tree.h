@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace tritree {
 
 // A tree with branch lengths over some of a matrix's taxa, read-only. Nodes
@@ -76,3 +77,4 @@ struct NewickOptions {
 std::string WriteNewick(const Tree& tree, const NewickOptions& options = {});
 
 }  // namespace tritree
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace tritree {
 
 namespace detail {
@@ -131,3 +132,4 @@ using TriangularMatrix = BasicTriangularMatrix<double>;
 using SingleTriangularMatrix = BasicTriangularMatrix<float>;
 
 }  // namespace tritree
+#pragma GCC visibility pop
