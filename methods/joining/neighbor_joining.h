@@ -41,7 +41,9 @@ class NeighborJoining {
   // Joins every node; false when the matrix cannot give a tree, with the
   // reason in the report.
   bool Run();
-  TreeResult TreeOf(bool built);
+  // The tree after a successful Run, from the centre.
+  Tree ExtractTree() const;
+  BuildReport TakeReport() { return std::move(report_); }
 
   // A pair of active nodes, by id (low < high), with what ranks it.
   struct Candidate {
@@ -127,9 +129,8 @@ class NeighborJoining {
   void UpdateCommonTables(int x, int y, const std::vector<double>& toNew);
   void UpdateCommonCache(int x, int y, const std::vector<double>& toNew);
   void FinishWithCentre();
-  void Tell(std::string text);
-
-  Tree ExtractTree() const;
+  // Records a message naming `taxa` (ids of taxa), with its count.
+  void Tell(Message::Kind kind, const std::vector<int>& taxa, long count = 0);
 
   const Method method_;
   const BuildOptions& options_;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/message_of.h"
 #include "methods/triangle/triangle_build.h"
 
 namespace tritree {
@@ -37,8 +38,7 @@ bool TriangleBuild::LoadDistances(BasicTriangularMatrix<Cell>& distances) {
       // The matrix arrives symmetric; only a distance that is not a number
       // can still differ from its twin.
       if (std::isnan(cell)) {
-        Fail(Failure::kDistanceNotANumber, Message::Stream::kError,
-             "EXIT: Error, the distance matrix is not symetrical!\n");
+        Fail(Failure::kDistanceNotANumber, MessageOf(Message::Kind::kDistanceNotANumber, {Named(i), Named(j)}));
         return false;
       }
       if (cell < 0) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/message_of.h"
 #include "methods/triangle/triangle_build.h"
 
 namespace tritree {
@@ -79,7 +80,7 @@ bool TriangleBuild::NoTripleCanQualify() const {
 // are taken.
 bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
   if (ytCount <= 2) {
-    Fail(Failure::kTooFewYtTaxa, Message::Stream::kOutput, "WARNING: less than 3 sequences in Yt ");
+    Fail(Failure::kTooFewYtTaxa, MessageOf(Message::Kind::kTooFewYtTaxa, {}, ytCount));
     return false;
   }
   if (NoTripleCanQualify()) {
@@ -88,7 +89,7 @@ bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
   }
   ZeroGroups zeros(ytCount);
   const std::vector<double> smallestToLater = SmallestToLater(zeros);
-  zeros.Measure(*this);
+  zeros.Measure([this](int p, int q) { return distance(order[p].taxon, order[q].taxon); });
   std::vector<double> smallestFromI(static_cast<std::size_t>(ytCount) + 1);
   std::optional<double> best;
   int bi = 1, bj = 2, bk = 3;
