@@ -56,8 +56,10 @@ class TriangleBuildInspector {
   double largestDistance() const { return build_.largestDistance; }
   const std::vector<OrderEntry>& order() const { return build_.order; }
   std::vector<BestPair>& bestPairOf() { return build_.bestPairOf; }
+  const std::vector<BestPair>& bestPairOf() const { return build_.bestPairOf; }
   const std::vector<int>& taxonAtRank() const { return build_.taxonAtRank; }
   std::vector<Node>& nodes() { return build_.nodes; }
+  const std::vector<Node>& nodes() const { return build_.nodes; }
   const std::vector<TaxonPair>& pairs() const { return build_.pairs; }
   const std::vector<int>& pathMark() const { return build_.pathMark; }
   bool IsPlaced(int taxon) const { return build_.IsPlaced(taxon); }
