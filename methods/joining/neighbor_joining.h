@@ -12,16 +12,16 @@
 
 namespace tritree {
 
-// Neighbor joining and BioNJ, on matrices that may lack distances: the
+// Neighbor joining, BioNJ and MVR, on matrices that may lack distances: the
 // active nodes are joined two at a time until three are left, which meet at
 // the root.
 //
 // Glossary, from the usual notation of these methods to the names here:
-//   active set A, r = |A|       active, activeCount()
+//   active set A, r = |A|       active_, activeCount()
 //   δ(a, b); missing: ⊥         distance(a, b); NaN
-//   V(a, b)                     variance(a, b) (BioNJ)
-//   R_a                         rowSum[a]: the known distances of a, summed
-//   K(a), |K(a)|                the known partners of a, knownCount[a]
+//   V(a, b)                     variance(a, b) (BioNJ and MVR)
+//   R_a                         rowSum_[a]: the known distances of a, summed
+//   K(a), |K(a)|                the known partners of a, knownCount_[a]
 //   Q (complete), Q* (not)      the pair criterion, smaller is better
 //   m(x, y), S(x, y)            CommonPartners::count, ::sum: the partners
 //                               known to both and their distances to both, summed
