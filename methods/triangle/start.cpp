@@ -79,10 +79,7 @@ bool TriangleBuild::NoTripleCanQualify() const {
 // the best (ZeroGroups). When no triple qualifies, the first three Yt taxa
 // are taken.
 bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
-  if (ytCount <= 2) {
-    Fail(Failure::kTooFewYtTaxa, MessageOf(Message::Kind::kTooFewYtTaxa, {}, ytCount));
-    return false;
-  }
+  if (ytCount <= 2) return RefuseTooFewYtTaxa();
   if (NoTripleCanQualify()) {
     first = order[1].taxon, second = order[2].taxon, third = order[3].taxon;
     return true;
@@ -126,6 +123,12 @@ bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
   second = order[bj].taxon;
   third = order[bk].taxon;
   return true;
+}
+
+// Out of the search above, which it would slow down.
+[[gnu::cold, gnu::noinline]] bool TriangleBuild::RefuseTooFewYtTaxa() {
+  Fail(Failure::kTooFewYtTaxa, MessageOf(Message::Kind::kTooFewYtTaxa, {}, ytCount));
+  return false;
 }
 
 void TriangleBuild::BuildStar(int t1, int t2, int t3) {

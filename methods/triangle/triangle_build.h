@@ -214,6 +214,7 @@ class TriangleBuild {
   void SmallestFromAfter(int i, std::vector<double>& smallest) const;
   bool NoTripleCanPass(double floor) const;
   bool NoTripleCanQualify() const;
+  bool RefuseTooFewYtTaxa();
 
   // Yt-phase helpers (phases.cpp).
   void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b);
@@ -234,6 +235,7 @@ class TriangleBuild {
 
   template <class Cell>
   bool LoadDistances(BasicTriangularMatrix<Cell>& distances);
+  bool RefuseNotANumber(int i, int j);
 
   // The tables and counters, named as in the glossary above.
   int taxonCount = 0;

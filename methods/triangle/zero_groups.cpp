@@ -46,6 +46,7 @@ void ZeroGroups::FormGroups() {
   }
 }
 
+// For every taxon, the groups that hold a non-zero distance from it.
 void ZeroGroups::NoteGroupsWithNonZero() {
   groupsWithNonZero_.assign(static_cast<std::size_t>(count_) + 1, 0);
   for (int p = 1; p <= count_; ++p)
