@@ -62,8 +62,8 @@ std::string Message::text() const {
              " parts with no known distance between them: " + Listed(*this, true, " more taxa") +
              " are each in a different part";
     case Kind::kTooFewYtTaxa:
-      return std::to_string(count) +
-             " taxa were found with all their distances to one another known; a tree starts from three";
+      return "too few taxa have all their distances to one another known: " + std::to_string(count) +
+             " were found, and a tree starts from three";
     case Kind::kNoEdgeFound:
       return taxon(0) + " cannot be inserted between " + taxon(1) + " and " + taxon(2) +
              ": no edge of the tree holds the point its distances give";
