@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "frontend/check_alloc.h"
+#include "frontend/messages.h"
 #include "frontend/output.h"
 #include "frontend/progress.h"
 #include "tritree/read.h"
@@ -202,46 +203,35 @@ class Run {
     pending_.pop_front();
     const Built built = oldest.built.get();
     progress_.Clear();
-    if (oldest.averaged) ReportAveraged(oldest.dataset);
-    ReportMessages(built.report, oldest.dataset);
+    if (oldest.averaged) Print(PrintedNotice(ProgramNotice::kAveraged, options_.method), oldest.dataset);
+    for (const Message& message : built.report.messages)
+      Print(PrintedMessage(message, options_.method), oldest.dataset);
     if (built.cannotWrite) {
       Error(*built.cannotWrite);
       allBuilt_ = false;
     } else if (built.writeResult) {
       built.writeResult(out);
     } else {
-      if (TriangleMessages()) std::fputs("Warning: impossible to compute phylogenetic tree !\n", MessageStream());
+      Print(PrintedNotice(ProgramNotice::kNoResult, options_.method), oldest.dataset);
       allBuilt_ = false;
     }
     ++done_;
     if (severalDatasets_) ShowDatasets();
   }
 
-  // The triangle method keeps the notices and messages that tritree has
-  // always printed, on their streams, byte for byte. The other methods
-  // print theirs as lines on standard error, like the program's other
-  // errors, so that standard output holds nothing but results.
-  bool TriangleMessages() const { return options_.method == Method::kTriangle; }
-
-  void ReportAveraged(long dataset) {
-    if (TriangleMessages()) {
-      std::fputs("The matrix is not symmetric", MessageStream());
-      std::fputs("\n The matrix  is not symmetric.\n ", MessageStream());
-    } else {
-      Error(DatasetPrefix(dataset) + "the matrix is not symmetric: pairs whose two entries differ were averaged");
-    }
-  }
-
-  void ReportMessages(const BuildReport& report, long dataset) {
-    for (const Message& message : report.messages) {
-      if (TriangleMessages()) {
-        std::FILE* stream = message.stream == Message::Stream::kOutput ? MessageStream() : stderr;
-        std::fwrite(message.text.data(), 1, message.text.size(), stream);
-      } else {
-        std::string_view line = message.text;
-        if (line.ends_with('\n')) line.remove_suffix(1);
-        Error(DatasetPrefix(dataset) + std::string(line));
-      }
+  // A message or notice of a dataset, as frontend/messages.cpp words it.
+  void Print(const std::optional<Printed>& printed, long dataset) {
+    if (!printed) return;
+    switch (printed->destination) {
+      case Destination::kMessageStream:
+        std::fwrite(printed->text.data(), 1, printed->text.size(), MessageStream());
+        return;
+      case Destination::kStandardError:
+        std::fwrite(printed->text.data(), 1, printed->text.size(), stderr);
+        return;
+      case Destination::kErrorLine:
+        Error(DatasetPrefix(dataset) + printed->text);
+        return;
     }
   }
 

@@ -26,7 +26,8 @@ using Build = Built (*)(DistanceMatrix matrix, const Options& options, const Bui
 // the matrices, build each (in parallel when there are several), and print
 // in input order each one's notices, messages, and result or failure line;
 // then make sure the output reached its reader. Returns the exit status.
-// This is the one place where errors become messages.
+// This is the one place where errors become messages, and where the
+// builds' messages are printed, in the words of frontend/messages.h.
 int RunProgram(Program program, int argc, char** argv, Build build);
 
 }  // namespace tritree

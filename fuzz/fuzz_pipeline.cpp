@@ -6,9 +6,11 @@
 // several threads against the reader on one. Beyond what the
 // sanitizers catch, it aborts when a run breaks the programs' promises:
 // refused input gets one printable line; a built tree is one well-formed
-// Newick line over the input's names; the completion succeeds exactly when
-// the tree does, keeps every known distance and fills a missing one only
-// with a finite path length.
+// Newick line over the input's names; a build fails exactly when it gives
+// no tree and exactly when one of its messages is an error; each message
+// is one printable line and names taxa of the input by their number and
+// name; the completion succeeds exactly when the tree does, keeps every
+// known distance and fills a missing one only with a finite path length.
 
 #include <bit>
 #include <cmath>
@@ -151,11 +153,27 @@ std::string CompletionFault(const tritree::CompletedMatrix& completed,
 
 }  // namespace
 
-// What the programs would print of a build's messages.
+// The plain text of every message is one printable line.
 bool MessagesPrintable(const tritree::BuildReport& report) {
   for (const tritree::Message& message : report.messages)
-    if (HasControl(std::string_view(message.text).substr(0, message.text.size() - 1))) return false;
+    if (HasControl(message.text())) return false;
   return true;
+}
+
+// Every taxon a message names is one of the matrix's, by number and name.
+bool MessagesNameTaxa(const tritree::BuildReport& report, const tritree::DistanceMatrix& matrix) {
+  for (const tritree::Message& message : report.messages)
+    for (const tritree::Message::Taxon& taxon : message.taxa)
+      if (taxon.index < 0 || taxon.index >= matrix.size() ||
+          taxon.name != matrix.names()[static_cast<std::size_t>(taxon.index)])
+        return false;
+  return true;
+}
+
+bool AnyError(const tritree::BuildReport& report) {
+  for (const tritree::Message& message : report.messages)
+    if (message.severity == tritree::Message::Severity::kError) return true;
+  return false;
 }
 
 // One matrix through every promise: its tree, and its completion.
@@ -166,7 +184,10 @@ void CheckBuilds(const tritree::DistanceMatrix& matrix, const tritree::BuildOpti
     Broken("a built tree is a well-formed line", tritree::WriteNewick(*built.tree));
   if (built.tree.has_value() != (built.failure == tritree::Failure::kNone))
     Broken("a build fails exactly when it gives no tree", std::to_string(built.messages.size()));
-  if (!MessagesPrintable(built)) Broken("messages are printable", built.messages.back().text);
+  if (AnyError(built) != (built.failure != tritree::Failure::kNone))
+    Broken("a build fails exactly when one of its messages is an error", std::to_string(built.messages.size()));
+  if (!MessagesPrintable(built)) Broken("messages are printable", built.messages.back().text());
+  if (!MessagesNameTaxa(built, matrix)) Broken("messages name taxa of the matrix", built.messages.back().text());
 
   const tritree::CompletionResult completed = tritree::CompleteMatrix(matrix, options);
   if (completed.matrix.has_value() != built.tree.has_value())

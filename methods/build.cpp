@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "methods/joining/join.h"
+#include "methods/tree_of.h"
 #include "methods/triangle/triangle_build.h"
 #include "tritree/path_lengths.h"
 
@@ -30,13 +31,11 @@ SingleTriangularMatrix GivenDistances(const DistanceMatrix& matrix) {
 
 }  // namespace
 
-void TriangleBuild::Tell(Message::Stream stream, std::string text) {
-  report_.messages.push_back({stream, std::move(text)});
-}
+void TriangleBuild::Tell(Message message) { report_.messages.push_back(std::move(message)); }
 
-void TriangleBuild::Fail(Failure failure, Message::Stream stream, std::string text) {
+void TriangleBuild::Fail(Failure failure, Message message) {
   report_.failure = failure;
-  Tell(stream, std::move(text));
+  Tell(std::move(message));
 }
 
 bool TriangleBuild::Run() {
@@ -50,11 +49,10 @@ bool TriangleBuild::Run() {
   return PlaceYtTaxa() && PlaceOtherTaxa();
 }
 
-TreeResult TriangleBuild::TreeOf(bool built) {
-  TreeResult result;
-  static_cast<BuildReport&>(result) = std::move(report_);
-  if (built) result.tree = ExtractTree();
-  return result;
+std::vector<bool> TriangleBuild::Placed() const {
+  std::vector<bool> placed(static_cast<std::size_t>(taxonCount), false);
+  for (int t = 1; t <= taxonCount; ++t) placed[static_cast<std::size_t>(t - 1)] = IsPlaced(t);
+  return placed;
 }
 
 std::span<const Method> Methods() {
@@ -92,7 +90,7 @@ TreeResult BuildTree(DistanceMatrix matrix, const BuildOptions& options) {
 
 TreeResult BuildTriangleTree(DistanceMatrix matrix, const BuildOptions& options) {
   TriangleBuild build(std::move(matrix), options);
-  return build.TreeOf(build.Run());
+  return TreeOf(build, build.Run());
 }
 
 CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options) {
@@ -111,11 +109,9 @@ CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& optio
   TriangleBuild build(std::move(matrix), options);
   const bool built = build.Run();
   CompletionResult result;
-  static_cast<BuildReport&>(result) = std::move(build.report());
+  static_cast<BuildReport&>(result) = build.TakeReport();
   if (!built) return result;
-  std::vector<bool> placed(names.size(), false);
-  for (int t = 1; t <= build.taxonCount; ++t) placed[static_cast<std::size_t>(t - 1)] = build.IsPlaced(t);
-  result.matrix.emplace(std::move(names), std::move(given), build.TakeDistances(), std::move(placed));
+  result.matrix.emplace(std::move(names), std::move(given), build.TakeDistances(), build.Placed());
   return result;
 }
 

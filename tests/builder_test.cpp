@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "methods/triangle/known_pairs.h"
-#include "square.h"
 #include "methods/triangle/triangle_build.h"
+#include "methods/triangle/triangle_build_inspector.h"
+#include "square.h"
 #include "tritree/build.h"
 
 namespace tritree {
@@ -22,50 +23,46 @@ using testing::Names;
 using testing::Square;
 using testing::Uniform;
 
-// The texts of the build's messages to one stream, run together.
-std::string Told(const BuildReport& report, Message::Stream stream) {
-  std::string text;
-  for (const Message& message : report.messages)
-    if (message.stream == stream) text += message.text;
-  return text;
-}
+using Kind = Message::Kind;
+using Severity = Message::Severity;
 
 class Builder : public ::testing::Test {
  protected:
   bool Load(const Square& square) {
     build_ = std::make_unique<TriangleBuild>(Named(square));
-    return build_->Load();
+    return build().Load();
   }
 
-  // Loads and orders; returns the warnings for standard error.
-  std::string LoadAndOrder(const Square& square) {
+  // Loads and orders; returns the messages, warnings of the taxa left out.
+  std::vector<Message> LoadAndOrder(const Square& square) {
     EXPECT_TRUE(Load(square));
-    build_->OrderTaxa();
-    return Told(build_->report(), Message::Stream::kError);
+    build().OrderTaxa();
+    return build().report().messages;
   }
 
   std::vector<int> Positions() const {
     std::vector<int> taxa;
-    for (int p = 1; p <= build_->taxonCount; ++p)
-      taxa.push_back(build_->order[p].placeable ? build_->order[p].taxon : -build_->order[p].taxon);
+    const TriangleBuildInspector b(*build_);
+    for (int p = 1; p <= b.taxonCount(); ++p)
+      taxa.push_back(b.order()[p].placeable ? b.order()[p].taxon : -b.order()[p].taxon);
     return taxa;
   }
 
   std::vector<int> StartingTriple(const Square& square) {
     LoadAndOrder(square);
     int t1 = 0, t2 = 0, t3 = 0;
-    EXPECT_TRUE(build_->SelectStartingTriple(t1, t2, t3));
+    EXPECT_TRUE(build().SelectStartingTriple(t1, t2, t3));
     return {t1, t2, t3};
   }
 
   // Loads, orders and starts the tree from its starting triple.
   void Start(const Square& square) {
     const std::vector<int> triple = StartingTriple(square);
-    build_->BuildStar(triple[0], triple[1], triple[2]);
-    build_->ScoreStarPairs();
+    build().BuildStar(triple[0], triple[1], triple[2]);
+    build().ScoreStarPairs();
   }
 
-  TriangleBuild& build() { return *build_; }
+  TriangleBuildInspector build() { return TriangleBuildInspector(*build_); }
 
   std::unique_ptr<TriangleBuild> build_;
 };
@@ -77,9 +74,9 @@ TEST_F(Builder, LoadingMarksMissingDistances) {
   EXPECT_EQ(build().distance(1, 2), -1.0);
   EXPECT_EQ(build().distance(2, 1), -1.0);
   std::vector<int> missing;
-  for (int p = 1; p <= 4; ++p) missing.push_back(build().order[p].missing);
+  for (int p = 1; p <= 4; ++p) missing.push_back(build().order()[p].missing);
   EXPECT_EQ(missing, (std::vector<int>{1, 1, 0, 0}));
-  EXPECT_EQ(build().rootNode, 6);
+  EXPECT_EQ(build().rootNode(), 6);
 }
 
 TEST_F(Builder, LargestDistanceFollowsTheTolerance) {
@@ -91,13 +88,13 @@ TEST_F(Builder, LargestDistanceFollowsTheTolerance) {
     square[0][1] = square[1][0] = 2.0;
     square[0][2] = square[2][0] = c.second;
     ASSERT_TRUE(Load(square));
-    EXPECT_EQ(build().largestDistance, c.largest);
+    EXPECT_EQ(build().largestDistance(), c.largest);
   }
   ASSERT_TRUE(Load(Uniform(3, -1)));
-  EXPECT_EQ(build().largestDistance, -1.0);
+  EXPECT_EQ(build().largestDistance(), -1.0);
   ASSERT_TRUE(Load(Uniform(3, -0.0)));  // a negative zero is a known 0
-  EXPECT_EQ(build().largestDistance, 0.0);
-  EXPECT_EQ(build().order[1].missing, 0);
+  EXPECT_EQ(build().largestDistance(), 0.0);
+  EXPECT_EQ(build().order()[1].missing, 0);
 }
 
 TEST_F(Builder, LoadingRefusesADistanceThatIsNotANumber) {
@@ -105,8 +102,8 @@ TEST_F(Builder, LoadingRefusesADistanceThatIsNotANumber) {
   square[0][2] = square[2][0] = std::nan("");
   EXPECT_FALSE(Load(square));
   EXPECT_EQ(build().report().failure, Failure::kDistanceNotANumber);
-  EXPECT_EQ(Told(build().report(), Message::Stream::kError),
-            "EXIT: Error, the distance matrix is not symetrical!\n");
+  EXPECT_EQ(build().report().messages,
+            (std::vector<Message>{{Severity::kError, Kind::kDistanceNotANumber, {{0, "T1"}, {2, "T3"}}}}));
 }
 
 // 150 taxa: rows of bits that span three words, the last one partly, and
@@ -144,16 +141,14 @@ class Ordering : public Builder, public ::testing::WithParamInterface<OrderingCa
 
 TEST_P(Ordering, PositionsYtSetAndWarnings) {
   const OrderingCase& c = GetParam();
-  const std::string warnings = LoadAndOrder(Uniform(c.n, 1, c.missing));
+  const std::vector<Message> warnings = LoadAndOrder(Uniform(c.n, 1, c.missing));
   EXPECT_EQ(Positions(), c.positions);
-  EXPECT_EQ(build().ytCount, c.ytCount);
-  EXPECT_EQ(build().completeCount, c.completeCount);
-  std::string expected;
+  EXPECT_EQ(build().ytCount(), c.ytCount);
+  EXPECT_EQ(build().completeCount(), c.completeCount);
+  std::vector<Message> expected;
   std::vector<int> leftOut;
   for (int t : c.warned) {
-    const std::string number = std::to_string(t);
-    expected.append("WARNING: ").append(number).append(" T").append(number);
-    expected.append(" cannot be placed in the tree! ");
+    expected.push_back({Severity::kWarning, Kind::kTaxonLeftOut, {{t - 1, std::string("T").append(std::to_string(t))}}});
     leftOut.push_back(t - 1);
   }
   EXPECT_EQ(warnings, expected);
@@ -185,23 +180,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Builder, FiveTaxaStartFromTheShortestTriple) {
   Start(FiveTaxa());
-  const TriangleBuild& b = build();
-  EXPECT_EQ((std::vector<int>{b.taxonAtRank[1], b.taxonAtRank[2], b.taxonAtRank[3]}),
+  TriangleBuildInspector b = build();
+  EXPECT_EQ((std::vector<int>{b.taxonAtRank()[1], b.taxonAtRank()[2], b.taxonAtRank()[3]}),
             (std::vector<int>{1, 2, 5}));
-  EXPECT_EQ(b.largestDistance, 7.0);
-  for (int t : {1, 2, 5}) EXPECT_EQ(b.nodes[t].parent, 8);
-  EXPECT_EQ(b.nodes[1].length, 1.0);
-  EXPECT_EQ(b.nodes[2].length, 2.0);
-  EXPECT_EQ(b.nodes[5].length, 1.5);
-  ASSERT_EQ(b.pairs.size(), 3u);
-  EXPECT_EQ((std::vector<int>{b.pairs[0].a, b.pairs[0].b, b.pairs[1].a, b.pairs[1].b, b.pairs[2].a,
-                              b.pairs[2].b}),
+  EXPECT_EQ(b.largestDistance(), 7.0);
+  const auto& nodes = b.nodes();
+  for (int t : {1, 2, 5}) EXPECT_EQ(nodes[t].parent, 8);
+  EXPECT_EQ(nodes[1].length, 1.0);
+  EXPECT_EQ(nodes[2].length, 2.0);
+  EXPECT_EQ(nodes[5].length, 1.5);
+  const auto& pairs = b.pairs();
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ((std::vector<int>{pairs[0].a, pairs[0].b, pairs[1].a, pairs[1].b, pairs[2].a, pairs[2].b}),
             (std::vector<int>{1, 2, 1, 5, 2, 5}));
   // T3 scores 8, 7, 7: the tie on the third pair keeps the second.
-  EXPECT_EQ(b.bestPairOf[3].pair, 1);
-  EXPECT_EQ(b.bestPairOf[3].criterion, 7.0);
-  EXPECT_EQ(b.bestPairOf[4].pair, 1);
-  EXPECT_EQ(b.bestPairOf[4].criterion, 9.0);
+  EXPECT_EQ(b.bestPairOf()[3].pair, 1);
+  EXPECT_EQ(b.bestPairOf()[3].criterion, 7.0);
+  EXPECT_EQ(b.bestPairOf()[4].pair, 1);
+  EXPECT_EQ(b.bestPairOf()[4].criterion, 9.0);
 }
 
 // Each case changes a few distances of a uniform matrix of four taxa.
@@ -239,9 +235,9 @@ TEST_F(Builder, StartingTripleByPerimeterZerosAndTolerances) {
 
 TEST_F(Builder, FallbackTripleKeepsANegativeLength) {
   Start(Square{{0, 10, 2}, {10, 0, 3}, {2, 3, 0}});
-  EXPECT_EQ(build().nodes[1].length, 4.5);
-  EXPECT_EQ(build().nodes[2].length, 5.5);
-  EXPECT_EQ(build().nodes[3].length, -2.5);
+  EXPECT_EQ(build().nodes()[1].length, 4.5);
+  EXPECT_EQ(build().nodes()[2].length, 5.5);
+  EXPECT_EQ(build().nodes()[3].length, -2.5);
 }
 
 TEST_F(Builder, FewerThanThreeYtTaxaRefuseToStart) {
@@ -249,7 +245,7 @@ TEST_F(Builder, FewerThanThreeYtTaxaRefuseToStart) {
   int t1 = 0, t2 = 0, t3 = 0;
   EXPECT_FALSE(build().SelectStartingTriple(t1, t2, t3));
   EXPECT_EQ(build().report().failure, Failure::kTooFewYtTaxa);
-  EXPECT_EQ(Told(build().report(), Message::Stream::kOutput), "WARNING: less than 3 sequences in Yt ");
+  EXPECT_EQ(build().report().messages, (std::vector<Message>{{Severity::kError, Kind::kTooFewYtTaxa, {}, 2}}));
 }
 
 // Taxa 1, 2, 3 in a star on root 6 with lengths 2, 3 and 4; taxon 4 is then
@@ -267,8 +263,8 @@ class Insertion : public Builder {
   };
   void ExpectEdges(const std::vector<Edge>& edges) {
     for (const Edge& e : edges) {
-      EXPECT_EQ(build().nodes[e.node].parent, e.parent) << "node " << e.node;
-      EXPECT_EQ(build().nodes[e.node].length, e.length) << "node " << e.node;
+      EXPECT_EQ(build().nodes()[e.node].parent, e.parent) << "node " << e.node;
+      EXPECT_EQ(build().nodes()[e.node].length, e.length) << "node " << e.node;
     }
   }
 };
@@ -276,7 +272,7 @@ class Insertion : public Builder {
 TEST_F(Insertion, PathMarksBothSidesAndTheCommonAncestors) {
   StartStar(5, 4);
   build().MarkPath(1, 2);
-  const std::vector<int>& marks = build().pathMark;
+  const std::vector<int>& marks = build().pathMark();
   EXPECT_EQ(std::vector<int>(marks.begin() + 1, marks.end()), (std::vector<int>{1, 1, 0, 0, 0, 2}));
 }
 
@@ -307,14 +303,14 @@ TEST_F(Insertion, SplitPointsAlongThePath) {
 TEST_F(Insertion, OvershootWithinToleranceLeavesASmallNegativeEdge) {
   StartStar(3 + 1e-6, 4);  // db = 2 + 5e-7 against node 1's edge of 2
   ASSERT_TRUE(build().InsertLeaf(4, 1, 2));
-  EXPECT_EQ(build().nodes[1].parent, 5);
-  EXPECT_NEAR(build().nodes[5].length, -5e-7, 1e-12);
+  EXPECT_EQ(build().nodes()[1].parent, 5);
+  EXPECT_NEAR(build().nodes()[5].length, -5e-7, 1e-12);
 }
 
 TEST_F(Insertion, NegativeLeafLengthIsClamped) {
   StartStar(2, 2);  // 2 + 2 - 5 < 0
   ASSERT_TRUE(build().InsertLeaf(4, 1, 2));
-  EXPECT_EQ(build().nodes[4].length, 0.0);
+  EXPECT_EQ(build().nodes()[4].length, 0.0);
   // db = dc = 2.5: past node 1's edge of 2, so node 2's edge is split.
   ExpectEdges({{2, 5, 2.5}, {5, 6, 0.5}, {1, 6, 2}});
 }
@@ -324,25 +320,27 @@ TEST_F(Insertion, TablesThatDisagreeWithTheTreeFail) {
   build().cell(1, 2) = 10;
   EXPECT_FALSE(build().InsertLeaf(4, 1, 2));
   EXPECT_EQ(build().report().failure, Failure::kNoEdgeFound);
-  EXPECT_EQ(Told(build().report(), Message::Stream::kError), "ERROR 100 !! \n");
-  EXPECT_EQ(build().lastInnerNode, 5);
+  EXPECT_EQ(build().report().messages,
+            (std::vector<Message>{{Severity::kError, Kind::kNoEdgeFound, {{3, "T4"}, {0, "T1"}, {1, "T2"}}}}));
+  EXPECT_EQ(build().lastInnerNode(), 5);
   ExpectEdges({{4, 5, 1}, {1, 6, 2}, {2, 6, 3}, {3, 6, 4}, {5, 0, 0}});
 }
 
 TEST_F(Builder, YtPhaseKeepsOldPairsOnTies) {
   Start(Uniform(5, 2));
   ASSERT_TRUE(build().PlaceYtTaxa());
-  const TriangleBuild& b = build();
-  EXPECT_EQ(b.placedCount, 5);
-  ASSERT_EQ(b.pairs.size(), 7u);
+  TriangleBuildInspector b = build();
+  EXPECT_EQ(b.placedCount(), 5);
+  const auto& pairs = b.pairs();
+  ASSERT_EQ(pairs.size(), 7u);
   // T4 went on the first pair and T5, whose new scores only tied, on the
   // first pair again.
-  EXPECT_EQ((std::vector<int>{b.pairs[5].a, b.pairs[5].b, b.pairs[6].a, b.pairs[6].b}),
-            (std::vector<int>{5, 1, 5, 2}));
-  EXPECT_EQ(b.nodes[5].parent, 6);
-  EXPECT_EQ(b.nodes[1].parent, 6);
-  EXPECT_EQ(b.nodes[6].parent, 7);
-  EXPECT_EQ(b.nodes[4].parent, 7);
+  EXPECT_EQ((std::vector<int>{pairs[5].a, pairs[5].b, pairs[6].a, pairs[6].b}), (std::vector<int>{5, 1, 5, 2}));
+  const auto& nodes = b.nodes();
+  EXPECT_EQ(nodes[5].parent, 6);
+  EXPECT_EQ(nodes[1].parent, 6);
+  EXPECT_EQ(nodes[6].parent, 7);
+  EXPECT_EQ(nodes[4].parent, 7);
 }
 
 TEST_F(Builder, SecondPhaseFillsTheMissingDistance) {
@@ -351,7 +349,7 @@ TEST_F(Builder, SecondPhaseFillsTheMissingDistance) {
   Start(square);
   ASSERT_TRUE(build().PlaceYtTaxa());
   ASSERT_TRUE(build().PlaceOtherTaxa());
-  EXPECT_EQ(build().pairs.size(), 5u);
+  EXPECT_EQ(build().pairs().size(), 5u);
   EXPECT_EQ((std::vector<double>{build().distance(5, 1), build().distance(5, 2), build().distance(5, 3),
                                  build().distance(5, 4)}),
             (std::vector<double>{2.5, 3.5, 4.5, 5.5}));
@@ -363,9 +361,11 @@ std::string Written(const std::vector<int>& parents, const std::vector<double>& 
                     const std::vector<std::string>& names) {
   const int n = static_cast<int>(names.size());
   TriangleBuild build(DistanceMatrix::FromRows(names, Uniform(n, 1)));
-  build.Load();
-  build.nodes.assign(parents.size() + 2, {});
-  for (std::size_t i = 0; i < parents.size(); ++i) build.nodes[i + 1] = {parents[i], lengths[i]};
+  TriangleBuildInspector inspector(build);
+  inspector.Load();
+  std::vector<TriangleBuildInspector::Node>& nodes = inspector.nodes();
+  nodes.assign(parents.size() + 2, {});
+  for (std::size_t i = 0; i < parents.size(); ++i) nodes[i + 1] = {parents[i], lengths[i]};
   return WriteNewick(build.ExtractTree());
 }
 

@@ -35,7 +35,7 @@ std::string Outcome(const DistanceMatrix& matrix) {
     const TreeResult result = BuildTree(matrix, options);
     text += result.tree ? WriteNewick(*result.tree) : "no tree";
     for (const Message& message : result.messages)
-      text += (message.stream == Message::Stream::kOutput ? "\nout: " : "\nerr: ") + message.text;
+      text += '\n' + std::to_string(static_cast<int>(message.kind)) + ": " + message.text();
     const CompletionResult completed = CompleteMatrix(matrix, options);
     if (completed.matrix)
       for (int j = 1; j < matrix.size(); ++j) text += ' ' + std::to_string((*completed.matrix)(0, j).value);

@@ -14,6 +14,7 @@
 #include "reference/reference_builder.h"
 #include "methods/triangle/smallest.h"
 #include "methods/triangle/triangle_build.h"
+#include "methods/triangle/triangle_build_inspector.h"
 #include "tritree/build.h"
 
 namespace tritree {
@@ -49,22 +50,20 @@ DistanceMatrix AsRead(const std::vector<std::vector<double>>& square) {
 // Everything a build hands back, as text.
 struct Outcome {
   std::string tree;
-  std::vector<std::pair<Message::Stream, std::string>> messages;
+  std::vector<Message> messages;
   std::vector<int> leftOut;
   bool operator==(const Outcome&) const = default;
 };
 
 Outcome Summary(const TreeResult& result) {
-  Outcome outcome{result.tree ? WriteNewick(*result.tree) : "no tree", {}, result.leftOut};
-  for (const Message& m : result.messages) outcome.messages.emplace_back(m.stream, m.text);
-  return outcome;
+  return {result.tree ? WriteNewick(*result.tree) : "no tree", result.messages, result.leftOut};
 }
 
 // The stages of the checking build: each runs the straightforward version
 // and the fast one on the same tables and expects the same outcome.
 
-bool CheckedSelectTriple(TriangleBuild& build, int& first, int& second, int& third) {
-  if (build.ytCount <= 2) return build.SelectStartingTriple(first, second, third);  // only its refusal
+bool CheckedSelectTriple(TriangleBuildInspector& build, int& first, int& second, int& third) {
+  if (build.ytCount() <= 2) return build.SelectStartingTriple(first, second, third);  // only its refusal
   int expected[3] = {0, 0, 0};
   const bool expectedResult = reference::SelectStartingTriple(build, expected[0], expected[1], expected[2]);
   const bool result = build.SelectStartingTriple(first, second, third);
@@ -77,31 +76,31 @@ bool CheckedSelectTriple(TriangleBuild& build, int& first, int& second, int& thi
   return result;
 }
 
-double TotalAbsoluteLength(const TriangleBuild& build) {
+double TotalAbsoluteLength(const TriangleBuildInspector& build) {
   double total = 0;
-  for (int v = 1; v <= build.rootNode; ++v) total += std::fabs(build.nodes[v].length);
+  for (int v = 1; v <= build.rootNode(); ++v) total += std::fabs(build.nodes()[v].length);
   return total;
 }
 
 // Path lengths summed in another order may differ in their last bits only;
 // PathLengthsToPair must give exactly what StorePathLengthsFrom gives.
 // The build goes on with the straightforward sums.
-void CheckedStorePathLengths(TriangleBuild& build, int x) {
+void CheckedStorePathLengths(TriangleBuildInspector& build, int x) {
   build.StorePathLengthsFrom(x);
   std::vector<double> fast;
-  for (int k = 1; k <= build.placedCount; ++k) fast.push_back(build.distance(build.taxonAtRank[k], x));
-  for (int k = 1; k <= build.placedCount; ++k) {
-    const int t = build.taxonAtRank[k];
+  for (int k = 1; k <= build.placedCount(); ++k) fast.push_back(build.distance(build.taxonAtRank()[k], x));
+  for (int k = 1; k <= build.placedCount(); ++k) {
+    const int t = build.taxonAtRank()[k];
     EXPECT_EQ(build.PathLengthsToPair(x, t, t).first, fast[k - 1]) << "taxon " << x << " to " << t;
   }
   reference::StorePathLengthsFrom(build, x);
   const double allowed = 1e-12 * (1 + TotalAbsoluteLength(build));
-  for (int k = 1; k <= build.placedCount; ++k)
-    EXPECT_NEAR(fast[k - 1], build.distance(build.taxonAtRank[k], x), allowed)
+  for (int k = 1; k <= build.placedCount(); ++k)
+    EXPECT_NEAR(fast[k - 1], build.distance(build.taxonAtRank()[k], x), allowed)
         << "taxon " << x << " to rank " << k;
 }
 
-Smallest CheckedBestPlacedPair(TriangleBuild& build, int x) {
+Smallest CheckedBestPlacedPair(TriangleBuildInspector& build, int x) {
   const Smallest expected = reference::BestPlacedPair(build, x);
   const Smallest found = build.BestPlacedPair(x);
   EXPECT_EQ(found.first, expected.first) << "taxon " << x;
@@ -151,7 +150,8 @@ void ExpectStartingTripleBothWays(const std::vector<std::vector<double>>& square
                                   const std::vector<int>& expected) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast ? "pruned" : "plain");
-    TriangleBuild build(AsRead(square));
+    TriangleBuild triangleBuild(AsRead(square));
+    TriangleBuildInspector build(triangleBuild);
     ASSERT_TRUE(build.Load());
     build.OrderTaxa();
     int t1 = 0, t2 = 0, t3 = 0;

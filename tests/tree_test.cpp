@@ -56,15 +56,14 @@ TEST(BuildTriangleTree, ReportsTaxaLeftOutAndFailures) {
   ASSERT_TRUE(partial.tree);
   EXPECT_EQ(partial.leftOut, std::vector<int>{4});
   EXPECT_EQ(partial.tree->LeafOf(4), Tree::kNone);
-  ASSERT_EQ(partial.messages.size(), 1u);
-  EXPECT_EQ(partial.messages[0].stream, Message::Stream::kError);
-  EXPECT_EQ(partial.messages[0].text, "WARNING: 5 T5 cannot be placed in the tree! ");
+  EXPECT_EQ(partial.messages, (std::vector<Message>{{Message::Severity::kWarning,
+                                                      Message::Kind::kTaxonLeftOut, {{4, "T5"}}}}));
+  EXPECT_EQ(partial.messages[0].text(), "\"T5\" cannot be placed in the tree: too few of its distances are known");
 
   const TreeResult none = BuildTriangleTree(Named(Uniform(2, 1)));
   EXPECT_FALSE(none.tree);
   EXPECT_EQ(none.failure, Failure::kTooFewYtTaxa);
-  ASSERT_EQ(none.messages.size(), 1u);
-  EXPECT_EQ(none.messages[0].stream, Message::Stream::kOutput);
+  EXPECT_EQ(none.messages, (std::vector<Message>{{Message::Severity::kError, Message::Kind::kTooFewYtTaxa, {}, 2}}));
 }
 
 TEST(Tree, RefusesNodesOutOfPreorder) {

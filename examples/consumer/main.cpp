@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
   try {
     tritree::DistanceMatrix matrix = tritree::ReadMatrixFile(argv[1]);
     const tritree::TreeResult result = tritree::BuildTriangleTree(std::move(matrix));
-    // Each text is printed as it stands: some end without a newline, so that
-    // the next text on the same stream follows on the same line.
-    for (const tritree::Message& message : result.messages)
-      (message.stream == tritree::Message::Stream::kOutput ? std::cout : std::cerr) << message.text;
+    for (const tritree::Message& message : result.messages) {
+      const bool error = message.severity == tritree::Message::Severity::kError;
+      std::cerr << (error ? "error: " : "note: ") << message.text() << '\n';
+    }
     if (!result.tree) {
       std::cerr << "no tree\n";
       return 1;

@@ -8,19 +8,11 @@
 #include <vector>
 
 #include "tritree/distance_matrix.h"
+#include "tritree/message.h"
 #include "tritree/tree.h"
 
 #pragma GCC visibility push(default)
 namespace tritree {
-
-// A message of a build, with the stream that the command-line programs
-// write it to. Texts are whole: some end without a newline, so that the
-// next text on that stream follows on the same line.
-struct Message {
-  enum class Stream { kOutput, kError };
-  Stream stream;
-  std::string text;
-};
 
 // Why a build gave no tree.
 enum class Failure {
@@ -70,10 +62,10 @@ struct BuildReport {
   // The taxa that could not be placed (too few known distances), in the
   // order in which they were named.
   std::vector<int> leftOut;
-  // The build's own messages (warnings, and why it failed), in the order
-  // in which they arose. The command-line programs print around them what
-  // is theirs: the notices of an averaged matrix before, and the failure
-  // line after when there is no result.
+  // The build's messages, in the order in which they arose: an error when
+  // it failed, warnings and notices otherwise. The command-line programs
+  // print them in their own words, with what is theirs around them: the
+  // notice of an averaged matrix before, the failure line after.
   std::vector<Message> messages;
 };
 

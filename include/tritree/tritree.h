@@ -6,6 +6,7 @@
 #include "tritree/build.h"
 #include "tritree/byte_source.h"
 #include "tritree/distance_matrix.h"
+#include "tritree/message.h"
 #include "tritree/read.h"
 #include "tritree/newick.h"
 #include "tritree/path_lengths.h"

@@ -12,9 +12,10 @@
 
 #include "core/disjoint_sets.h"
 #include "core/distance_storage.h"
+#include "core/message_of.h"
 #include "methods/joining/neighbor_joining.h"
+#include "methods/tree_of.h"
 #include "tritree/path_lengths.h"
-#include "tritree/read.h"
 
 namespace tritree {
 namespace {
@@ -29,7 +30,6 @@ constexpr std::size_t kPartsNamed = 10;
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
-std::string Quoted(const std::string& name) { return QuotedForMessage(name); }
 
 }  // namespace
 
@@ -40,8 +40,10 @@ NeighborJoining::NeighborJoining(DistanceMatrix matrix, const BuildOptions& opti
   Load(matrix);
 }
 
-void NeighborJoining::Tell(std::string text) {
-  report_.messages.push_back({Message::Stream::kError, std::move(text)});
+void NeighborJoining::Tell(Message::Kind kind, const std::vector<int>& taxa, long count) {
+  std::vector<Message::Taxon> named;
+  for (int t : taxa) named.push_back({t, names_[static_cast<std::size_t>(t)]});
+  report_.messages.push_back(MessageOf(kind, std::move(named), count));
 }
 
 bool NeighborJoining::Load(DistanceMatrix& matrix) {
@@ -59,8 +61,7 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
       double& d = distance(a, z);
       if (std::isnan(d)) {
         report_.failure = Failure::kDistanceNotANumber;
-        Tell("the distance between " + Quoted(names_[static_cast<std::size_t>(a)]) + " and " +
-             Quoted(names_[static_cast<std::size_t>(z)]) + " is not a number\n");
+        Tell(Message::Kind::kDistanceNotANumber, {a, z});
         return false;
       }
       if (d < 0) {
@@ -93,16 +94,9 @@ bool NeighborJoining::CheckConnected() {
   for (int a = 0; a < taxa_; ++a)
     if (parts.Find(a) == a) firsts.push_back(a);
   if (firsts.size() <= 1) return true;
-  std::string named;
-  for (std::size_t k = 0; k < std::min(firsts.size(), kPartsNamed); ++k) {
-    if (k > 0) named += k + 1 == firsts.size() ? " and " : ", ";
-    named += Quoted(names_[static_cast<std::size_t>(firsts[k])]);
-  }
-  if (firsts.size() > kPartsNamed)
-    named += " and " + std::to_string(firsts.size() - kPartsNamed) + " more taxa";
   report_.failure = Failure::kDisconnected;
-  Tell("the known distances split the taxa into " + std::to_string(firsts.size()) +
-       " parts with no known distance between them: " + named + " are each in a different part\n");
+  const std::vector<int> named(firsts.begin(), firsts.begin() + std::min(firsts.size(), kPartsNamed));
+  Tell(Message::Kind::kDisconnected, named, static_cast<long>(firsts.size()));
   return false;
 }
 
@@ -111,19 +105,15 @@ void NeighborJoining::NoteSparseTaxa() {
   for (int a = 0; a < taxa_; ++a)
     if (knownCount_[static_cast<std::size_t>(a)] < 2) sparse.push_back(a);
   if (sparse.empty() || taxa_ <= 3) return;
-  std::string named;
-  for (std::size_t k = 0; k < std::min(sparse.size(), kPartsNamed); ++k)
-    named += (k > 0 ? ", " : "") + Quoted(names_[static_cast<std::size_t>(sparse[k])]);
-  if (sparse.size() > kPartsNamed) named += " and " + std::to_string(sparse.size() - kPartsNamed) + " more";
-  Tell("notice: " + std::to_string(sparse.size()) + (sparse.size() == 1 ? " taxon has" : " taxa have") +
-       " a single known distance, so its place in the tree rests on that one distance: " + named + "\n");
+  const std::vector<int> named(sparse.begin(), sparse.begin() + std::min(sparse.size(), kPartsNamed));
+  Tell(Message::Kind::kSingleKnownDistance, named, static_cast<long>(sparse.size()));
 }
 
 bool NeighborJoining::Run() {
   if (report_.failure != Failure::kNone) return false;  // refused on loading
   if (taxa_ < 2) {
     report_.failure = Failure::kTooFewTaxa;
-    Tell("a tree needs at least two taxa; the matrix has " + std::to_string(taxa_) + "\n");
+    Tell(Message::Kind::kTooFewTaxa, {}, taxa_);
     return false;
   }
   if (!CheckConnected()) return false;
@@ -200,13 +190,6 @@ Tree NeighborJoining::ExtractTree() const {
     nodes.push_back(std::move(node));
   }
   return Tree(std::move(nodes));
-}
-
-TreeResult NeighborJoining::TreeOf(bool built) {
-  TreeResult result;
-  static_cast<BuildReport&>(result) = std::move(report_);
-  if (built) result.tree = ExtractTree();
-  return result;
 }
 
 // Moves the active nodes into the first slots of smaller triangles, so that
@@ -297,7 +280,7 @@ namespace {
 
 TreeResult JoinOnce(DistanceMatrix matrix, const BuildOptions& options) {
   NeighborJoining joining(std::move(matrix), options);
-  return joining.TreeOf(joining.Run());
+  return TreeOf(joining, joining.Run());
 }
 
 }  // namespace

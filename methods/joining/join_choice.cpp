@@ -311,8 +311,7 @@ NeighborJoining::QuartetScore NeighborJoining::ScoreQuartets(const Candidate& pa
 Candidate NeighborJoining::ByQuartets(const std::vector<Candidate>& shortlist) {
   if (shortlist.front().criterion == kInfinity && !warnedNoCommonPartner_) {
     warnedNoCommonPartner_ = true;
-    Tell("notice: no two nodes left to join have a known distance to a common third one (first when " +
-         std::to_string(activeCount()) + " nodes were left); the closest known pairs are joined instead\n");
+    Tell(Message::Kind::kNoCommonPartner, {}, activeCount());
   }
   if (shortlist.size() == 1) return shortlist.front();
   const std::vector<int> partners = QuartetPartners();

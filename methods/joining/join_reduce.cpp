@@ -3,7 +3,8 @@
 //
 // Where both joined nodes know a partner, the new node's distance to it
 // weighs the two paths (equally in neighbor joining, by BioNJ's variance
-// weight otherwise); where one does, that one path alone gives it; where
+// weight in BioNJ, by the inverse variances of the two paths to that
+// partner in MVR); where one does, that one path alone gives it; where
 // neither does, it stays missing. So a missing distance disappears as soon
 // as one of its nodes is joined to a node that knows the other.
 
@@ -72,15 +73,16 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
   const int r = activeCount();
   double lengthX, lengthY;
   BranchLengths(x, y, lengthX, lengthY);
-  const bool bionj = method_ != Method::kNeighborJoining;
+  // BioNJ and MVR keep a variance beside each distance and weigh by it.
+  const bool withVariances = method_ != Method::kNeighborJoining;
   const bool perPartner = method_ == Method::kMinimumVariance;
   const double pairWeight = method_ == Method::kBioNJ ? BioNJWeight(x, y) : 0.5;
   const double dxy = distance(x, y);
-  const double vxy = bionj ? variance(x, y) : 0.0;
+  const double vxy = withVariances ? variance(x, y) : 0.0;
   const double missing = std::numeric_limits<double>::quiet_NaN();
 
   std::vector<double> toNew(stride_, missing), varianceToNew;
-  if (bionj) varianceToNew.assign(stride_, missing);
+  if (withVariances) varianceToNew.assign(stride_, missing);
   const auto sx = static_cast<std::size_t>(x), sy = static_cast<std::size_t>(y);
   missingPairs_ -= (r - 1 - knownCount_[sx]) + (r - 1 - knownCount_[sy]);
   double newSum = 0;
@@ -90,7 +92,7 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
     const double dx = distance(x, z), dy = distance(y, z);
     double d = missing, v = missing;
     if (Known(dx) && Known(dy)) {
-      if (bionj) {
+      if (withVariances) {
         const double vx = variance(x, z), vy = variance(y, z);
         const double weight = perPartner ? (vx + vy > 0 ? vy / (vx + vy) : 0.5) : pairWeight;
         d = weight * (dx - lengthX) + (1 - weight) * (dy - lengthY);
@@ -101,14 +103,14 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
       }
     } else if (Known(dx)) {
       d = dx - lengthX;
-      if (bionj) v = variance(x, z);
+      if (withVariances) v = variance(x, z);
     } else if (Known(dy)) {
       d = dy - lengthY;
-      if (bionj) v = variance(y, z);
+      if (withVariances) v = variance(y, z);
     }
     const auto sz = static_cast<std::size_t>(z);
     toNew[sz] = d;
-    if (bionj) varianceToNew[sz] = v;
+    if (withVariances) varianceToNew[sz] = v;
     if (Known(dx)) rowSum_[sz] -= dx, --knownCount_[sz];
     if (Known(dy)) rowSum_[sz] -= dy, --knownCount_[sz];
     if (Known(d)) {
@@ -135,7 +137,7 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
     if (z == x) continue;
     const auto sz = static_cast<std::size_t>(z);
     distance(x, z) = toNew[sz];
-    if (bionj) variance(x, z) = varianceToNew[sz];
+    if (withVariances) variance(x, z) = varianceToNew[sz];
   }
   rowSum_[sx] = newSum;
   knownCount_[sx] = newKnown;

@@ -12,16 +12,16 @@
 
 namespace tritree {
 
-// Neighbor joining and BioNJ, on matrices that may lack distances: the
+// Neighbor joining, BioNJ and MVR, on matrices that may lack distances: the
 // active nodes are joined two at a time until three are left, which meet at
 // the root.
 //
 // Glossary, from the usual notation of these methods to the names here:
-//   active set A, r = |A|       active, activeCount()
+//   active set A, r = |A|       active_, activeCount()
 //   δ(a, b); missing: ⊥         distance(a, b); NaN
-//   V(a, b)                     variance(a, b) (BioNJ)
-//   R_a                         rowSum[a]: the known distances of a, summed
-//   K(a), |K(a)|                the known partners of a, knownCount[a]
+//   V(a, b)                     variance(a, b) (BioNJ and MVR)
+//   R_a                         rowSum_[a]: the known distances of a, summed
+//   K(a), |K(a)|                the known partners of a, knownCount_[a]
 //   Q (complete), Q* (not)      the pair criterion, smaller is better
 //   m(x, y), S(x, y)            CommonPartners::count, ::sum: the partners
 //                               known to both and their distances to both, summed
@@ -41,7 +41,9 @@ class NeighborJoining {
   // Joins every node; false when the matrix cannot give a tree, with the
   // reason in the report.
   bool Run();
-  TreeResult TreeOf(bool built);
+  // The tree after a successful Run, from the centre.
+  Tree ExtractTree() const;
+  BuildReport TakeReport() { return std::move(report_); }
 
   // A pair of active nodes, by id (low < high), with what ranks it.
   struct Candidate {
@@ -127,9 +129,8 @@ class NeighborJoining {
   void UpdateCommonTables(int x, int y, const std::vector<double>& toNew);
   void UpdateCommonCache(int x, int y, const std::vector<double>& toNew);
   void FinishWithCentre();
-  void Tell(std::string text);
-
-  Tree ExtractTree() const;
+  // Records a message naming `taxa` (ids of taxa), with its count.
+  void Tell(Message::Kind kind, const std::vector<int>& taxa, long count = 0);
 
   const Method method_;
   const BuildOptions& options_;

@@ -18,30 +18,19 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// A distance of the taxon being placed counts as known from -1e-6 up.
-bool KnownToPlace(double d) { return d >= -kTolerance; }
-
 }  // namespace
-
-void PairBounds::Compute(int x) {
-  MeasureDepths();
-  const double largestDistance = ReadDistancesTo(x);
-  GatherUpward();
-  PassDown();
-  margin_ = RoundingMargin(largestDistance);
-}
 
 bool PairBounds::MayBeat(double best, double floor) const {
   return best - (floor - margin_) > kTolerance;
 }
 
 bool PairBounds::AnyMayBeat(double best, int a) const {
-  const int at = build_.preorder.position(a);
+  const int at = view_.tree->position(a);
   return MayBeat(best, lowestF_[at] + fromAbove_[at]);
 }
 
 const std::vector<PairBounds::Partner>& PairBounds::Partners(int a, int rank, double best) {
-  const Preorder& tree = build_.preorder;
+  const Preorder& tree = *view_.tree;
   partners_.clear();
   const int at = tree.position(a);
   const double fa = lowestF_[at];
@@ -59,10 +48,10 @@ const std::vector<PairBounds::Partner>& PairBounds::Partners(int a, int rank, do
 // ancestor with a at top's parent) whose pair with a may beat `best`,
 // skipping every subtree that cannot hold one.
 void PairBounds::CollectLeaves(int top, int rank, double best, double fa, double throughParent) {
-  const std::span<const int> sizes = build_.preorder.sizes();
-  const std::span<const int> nodes = build_.preorder.nodes();
-  const int* const rankOf = build_.rankOf.data();
-  const int taxa = build_.taxonCount;
+  const std::span<const int> sizes = view_.tree->sizes();
+  const std::span<const int> nodes = view_.tree->nodes();
+  const int* const rankOf = view_.rankOf;
+  const int taxa = view_.taxonCount;
   const double* const lowestF = lowestF_.data();
   for (int p = top, end = top + sizes[top]; p < end;) {
     const double floor = fa + (throughParent + lowestF[p]);
@@ -84,20 +73,20 @@ void PairBounds::SortByRank() {
     std::sort(partners_.begin(), partners_.end(), byRank);
     return;
   }
-  const auto ranks = static_cast<std::size_t>(build_.placedCount) + 1;
+  const auto ranks = static_cast<std::size_t>(view_.placedCount) + 1;
   floorByRank_.assign(ranks, kInfinity);
   isPartner_.assign(ranks, false);
   for (const Partner& p : partners_) floorByRank_[p.rank] = p.floor, isPartner_[p.rank] = true;
   partners_.clear();
-  for (int r = 1; r <= build_.placedCount; ++r)
+  for (int r = 1; r <= view_.placedCount; ++r)
     if (isPartner_[r]) partners_.push_back({r, floorByRank_[r]});
 }
 
 // The depth of every position, and the figures that size the rounding
 // margin; no f anywhere yet.
 void PairBounds::MeasureDepths() {
-  const std::span<const int> parents = build_.preorder.parents();
-  const std::span<const double> lengths = build_.preorder.lengths();
+  const std::span<const int> parents = view_.tree->parents();
+  const std::span<const double> lengths = view_.tree->lengths();
   const std::size_t count = parents.size();
   depth_.resize(count);
   edges_.resize(count);
@@ -123,27 +112,9 @@ void PairBounds::MeasureDepths() {
   deepestAbsolute_ = deepestAbsolute;
 }
 
-// Reads the distances from x to the placed taxa, in taxon order, which walks
-// the triangle in order, and sets f on their leaves. Returns the largest
-// known distance's magnitude.
-double PairBounds::ReadDistancesTo(int x) {
-  const Preorder& tree = build_.preorder;
-  distanceToX_.resize(static_cast<std::size_t>(build_.taxonCount) + 1);
-  double largest = 0;
-  build_.ForEachPlaced(x, [&](int t, double& cell) {
-    const double d = cell;
-    distanceToX_[t] = d;
-    if (!KnownToPlace(d)) return;
-    const int at = tree.position(t);
-    lowestF_[at] = d - depth_[at];
-    largest = std::max(largest, std::fabs(d));
-  });
-  return largest;
-}
-
 // The smallest f of every subtree.
 void PairBounds::GatherUpward() {
-  const std::span<const int> parents = build_.preorder.parents();
+  const std::span<const int> parents = view_.tree->parents();
   double* const lowestF = lowestF_.data();
   for (std::size_t p = parents.size() - 1; p > 0; --p) {
     const auto q = static_cast<std::size_t>(parents[p]);
@@ -155,7 +126,7 @@ void PairBounds::GatherUpward() {
 // leaves b outside its subtree. Each child of q takes q's and the smallest f
 // among its siblings' subtrees.
 void PairBounds::PassDown() {
-  const std::span<const int> sizes = build_.preorder.sizes();
+  const std::span<const int> sizes = view_.tree->sizes();
   const int count = static_cast<int>(sizes.size());
   fromAbove_.resize(sizes.size());
   double* const fromAbove = fromAbove_.data();
@@ -184,7 +155,7 @@ void PairBounds::PassDown() {
 // longest root path, is below one unit in the last place of the largest
 // magnitude involved; the margin counts them generously.
 double PairBounds::RoundingMargin(double largestDistance) const {
-  const double magnitude = 4 * deepestAbsolute_ + largestDistance + std::fabs(build_.largestDistance);
+  const double magnitude = 4 * deepestAbsolute_ + largestDistance + std::fabs(view_.largestDistance);
   return 32.0 * (mostEdges_ + 4) * DBL_EPSILON * magnitude;
 }
 
@@ -209,7 +180,8 @@ int TriangleBuild::OfferFirstPartners(Smallest& s, int a, double dax, int rank) 
 }
 
 Smallest TriangleBuild::BestPlacedPair(int x) {
-  bounds_.Compute(x);
+  bounds_.Compute({&preorder, rankOf.data(), taxonCount, placedCount, largestDistance},
+                  [this, x](auto visit) { ForEachPlaced(x, visit); });
   return SmallestCriterion(largestDistance, [this](Smallest& s) {
     for (int i = 1; i < placedCount; ++i) {
       const int a = taxonAtRank[i];

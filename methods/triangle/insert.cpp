@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "core/message_of.h"
 #include "methods/triangle/triangle_build.h"
 
 namespace tritree {
@@ -57,7 +58,7 @@ bool TriangleBuild::InsertLeaf(int x, int b, int c, double dbc) {
   MarkPath(b, c);
   SplitPoint split;
   if (!WalkUp(b, db, split) && !WalkUp(c, dc, split)) {
-    Fail(Failure::kNoEdgeFound, Message::Stream::kError, "ERROR 100 !! \n");
+    Fail(Failure::kNoEdgeFound, MessageOf(Message::Kind::kNoEdgeFound, {Named(x), Named(b), Named(c)}));
     return false;
   }
   Node& v = nodes[split.node];

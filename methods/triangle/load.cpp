@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/message_of.h"
 #include "methods/triangle/triangle_build.h"
 
 namespace tritree {
@@ -29,6 +30,12 @@ bool TriangleBuild::Load() {
   return DistanceStorage::VisitDistances(distances_, [this](auto& triangle) { return LoadDistances(triangle); });
 }
 
+// Out of the loop above, which it would slow down.
+[[gnu::cold, gnu::noinline]] bool TriangleBuild::RefuseNotANumber(int i, int j) {
+  Fail(Failure::kDistanceNotANumber, MessageOf(Message::Kind::kDistanceNotANumber, {Named(i), Named(j)}));
+  return false;
+}
+
 template <class Cell>
 bool TriangleBuild::LoadDistances(BasicTriangularMatrix<Cell>& distances) {
   for (int i = 1; i < taxonCount; ++i) {
@@ -36,11 +43,7 @@ bool TriangleBuild::LoadDistances(BasicTriangularMatrix<Cell>& distances) {
       Cell& cell = distances(i - 1, j - 1);
       // The matrix arrives symmetric; only a distance that is not a number
       // can still differ from its twin.
-      if (std::isnan(cell)) {
-        Fail(Failure::kDistanceNotANumber, Message::Stream::kError,
-             "EXIT: Error, the distance matrix is not symetrical!\n");
-        return false;
-      }
+      if (std::isnan(cell)) return RefuseNotANumber(i, j);
       if (cell < 0) {
         cell = -1;
         ++order[i].missing;

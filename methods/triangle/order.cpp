@@ -4,9 +4,9 @@
 // order, then the taxa that cannot be placed.
 
 #include <algorithm>
-#include <string>
 #include <utility>
 
+#include "core/message_of.h"
 #include "methods/triangle/triangle_build.h"
 
 namespace tritree {
@@ -79,8 +79,7 @@ void TriangleBuild::WarnUnplaceable() {
     if (order[p].placeable) continue;
     const int t = order[p].taxon;
     report_.leftOut.push_back(t - 1);
-    Tell(Message::Stream::kError,
-         "WARNING: " + std::to_string(t) + " " + names[t] + " cannot be placed in the tree! ");
+    Tell(MessageOf(Message::Kind::kTaxonLeftOut, {Named(t)}));
   }
 }
 

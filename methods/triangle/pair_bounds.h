@@ -1,10 +1,16 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
+
+#include "methods/triangle/preorder.h"
+#include "methods/triangle/smallest.h"
 
 namespace tritree {
 
-class TriangleBuild;
+// A distance of the taxon being placed counts as known from -1e-6 up.
+inline bool KnownToPlace(double d) { return d >= -kTolerance; }
 
 // Bounds for the second insertion phase's pair search, for one taxon x at a
 // time. With the tree rooted, the path length between placed taxa a and b
@@ -16,9 +22,19 @@ class TriangleBuild;
 // tree's preorder along arrays; the tables are indexed by preorder position.
 class PairBounds {
  public:
-  explicit PairBounds(TriangleBuild& build) : build_(build) {}
+  // What the bounds read of the build, given anew for each taxon x.
+  struct View {
+    const Preorder* tree;
+    const int* rankOf;  // by taxon; 0 while unplaced
+    int taxonCount;
+    int placedCount;
+    double largestDistance;  // of the whole matrix
+  };
 
-  void Compute(int x);
+  // The bounds for x, whose distances to the placed taxa
+  // forEachDistance(visit) gives as visit(t, d(t, x)), in taxon order.
+  template <class ForEachDistance>
+  void Compute(const View& view, ForEachDistance forEachDistance);
 
   // d(t, x) for a placed taxon t, as the table holds it.
   double DistanceToX(int t) const { return distanceToX_[static_cast<std::size_t>(t)]; }
@@ -46,12 +62,20 @@ class PairBounds {
   void CollectLeaves(int top, int rank, double best, double fa, double throughParent);
   void SortByRank();
   void MeasureDepths();
-  double ReadDistancesTo(int x);
+  // Keeps d(t, x) and sets f on t's leaf; `largest` keeps the largest
+  // known distance's magnitude.
+  void ReadDistance(int t, double d, double& largest) {
+    distanceToX_[static_cast<std::size_t>(t)] = d;
+    if (!KnownToPlace(d)) return;
+    const int at = view_.tree->position(t);
+    lowestF_[static_cast<std::size_t>(at)] = d - depth_[static_cast<std::size_t>(at)];
+    largest = std::max(largest, std::fabs(d));
+  }
   void GatherUpward();
   void PassDown();
   double RoundingMargin(double largestDistance) const;
 
-  TriangleBuild& build_;
+  View view_{};
   // By preorder position.
   std::vector<int> edges_;
   std::vector<double> depth_, absoluteDepth_, lowestF_, fromAbove_;
@@ -63,5 +87,18 @@ class PairBounds {
   double deepestAbsolute_ = 0;
   double margin_ = 0;
 };
+
+// Reads the distances in taxon order, which walks the triangle in order.
+template <class ForEachDistance>
+void PairBounds::Compute(const View& view, ForEachDistance forEachDistance) {
+  view_ = view;
+  MeasureDepths();
+  distanceToX_.resize(static_cast<std::size_t>(view_.taxonCount) + 1);
+  double largest = 0;
+  forEachDistance([this, &largest](int t, double d) { ReadDistance(t, d, largest); });
+  GatherUpward();
+  PassDown();
+  margin_ = RoundingMargin(largest);
+}
 
 }  // namespace tritree

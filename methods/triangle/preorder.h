@@ -7,9 +7,10 @@ namespace tritree {
 
 // The tree as it grows, laid out in preorder from the root: every subtree
 // fills the positions from its own to its own plus its size. The builder's
-// passes over the whole tree (UpDist, the second phase's bounds) then walk
-// arrays in order instead of jumping between node records. Kept up to date
-// by BuildStar and Growtree; positions are 0-based, the root at 0.
+// passes over the whole tree (the path lengths from a new leaf, the second
+// phase's bounds) then walk arrays in order instead of jumping between node
+// records. Kept up to date by BuildStar and InsertLeaf; positions are
+// 0-based, the root at 0.
 class Preorder {
  public:
   // The star: `root` with three leaves hanging from it.

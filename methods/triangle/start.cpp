@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/message_of.h"
 #include "methods/triangle/triangle_build.h"
 
 namespace tritree {
@@ -78,17 +79,14 @@ bool TriangleBuild::NoTripleCanQualify() const {
 // the best (ZeroGroups). When no triple qualifies, the first three Yt taxa
 // are taken.
 bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
-  if (ytCount <= 2) {
-    Fail(Failure::kTooFewYtTaxa, Message::Stream::kOutput, "WARNING: less than 3 sequences in Yt ");
-    return false;
-  }
+  if (ytCount <= 2) return RefuseTooFewYtTaxa();
   if (NoTripleCanQualify()) {
     first = order[1].taxon, second = order[2].taxon, third = order[3].taxon;
     return true;
   }
   ZeroGroups zeros(ytCount);
   const std::vector<double> smallestToLater = SmallestToLater(zeros);
-  zeros.Measure(*this);
+  zeros.Measure([this](int p, int q) { return distance(order[p].taxon, order[q].taxon); });
   std::vector<double> smallestFromI(static_cast<std::size_t>(ytCount) + 1);
   std::optional<double> best;
   int bi = 1, bj = 2, bk = 3;
@@ -125,6 +123,12 @@ bool TriangleBuild::SelectStartingTriple(int& first, int& second, int& third) {
   second = order[bj].taxon;
   third = order[bk].taxon;
   return true;
+}
+
+// Out of the search above, which it would slow down.
+[[gnu::cold, gnu::noinline]] bool TriangleBuild::RefuseTooFewYtTaxa() {
+  Fail(Failure::kTooFewYtTaxa, MessageOf(Message::Kind::kTooFewYtTaxa, {}, ytCount));
+  return false;
 }
 
 void TriangleBuild::BuildStar(int t1, int t2, int t3) {

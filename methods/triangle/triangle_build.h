@@ -52,8 +52,35 @@
 
 namespace tritree {
 
+// A build of the triangle method. The library constructs it, runs it and
+// takes its result; its stages and tables stay private, read by the tests
+// through TriangleBuildInspector.
 class TriangleBuild {
  public:
+  // Takes the names and the triangle of distances; nothing is checked yet.
+  explicit TriangleBuild(DistanceMatrix matrix, BuildOptions options = {});
+  TriangleBuild(const TriangleBuild&) = delete;
+  TriangleBuild& operator=(const TriangleBuild&) = delete;
+
+  // Every stage from loading to the last insertion; false as soon as one
+  // fails, with the reason in the report. Afterwards the distance between
+  // any two placed taxa whose distance was missing is their path length
+  // (without a taxon for the second phase, the Yt phase stores only the
+  // path lengths it reads).
+  bool Run();
+
+  // The tree after a successful Run, children in increasing node number.
+  Tree ExtractTree() const;
+  BuildReport TakeReport() { return std::move(report_); }
+  // Which taxa are in the tree, by taxon from 0.
+  std::vector<bool> Placed() const;
+  // The distances as Run leaves them, at double precision; the build keeps
+  // none.
+  TriangularMatrix TakeDistances() { return DistanceStorage::TakeDistances(distances_); }
+
+ private:
+  friend class TriangleBuildInspector;
+
   // A taxon's place in the order.
   struct OrderEntry {
     int taxon = 0;
@@ -77,28 +104,6 @@ class TriangleBuild {
     int pair = 0;
     double criterion = 0.0;
   };
-
-  // Takes the names and the triangle of distances; nothing is checked yet.
-  explicit TriangleBuild(DistanceMatrix matrix, BuildOptions options = {});
-  TriangleBuild(const TriangleBuild&) = delete;
-  TriangleBuild& operator=(const TriangleBuild&) = delete;
-
-  // Every stage from loading to the last insertion; false as soon as one
-  // fails, with the reason in report(). Afterwards taxonAtRank names the
-  // placed taxa, and the distance between any two of them whose distance
-  // was missing is their path length (without a taxon for the second
-  // phase, the Yt phase stores only the path lengths it reads).
-  bool Run();
-
-  // The tree after a successful Run, children in increasing node number.
-  Tree ExtractTree() const;
-  // The report, which it takes, with the tree when the stages built one.
-  TreeResult TreeOf(bool built);
-
-  BuildReport& report() { return report_; }
-  // The distances as Run leaves them, at double precision; the build keeps
-  // none.
-  TriangularMatrix TakeDistances() { return DistanceStorage::TakeDistances(distances_); }
 
   // Holds the distances at double precision from now on.
   void Widen() { DistanceStorage::Widen(distances_); }
@@ -132,6 +137,8 @@ class TriangleBuild {
   }
 
   bool IsPlaced(int taxon) const { return rankOf[static_cast<std::size_t>(taxon)] != 0; }
+  // Taxon t as messages name it.
+  Message::Taxon Named(int t) const { return {t - 1, names[static_cast<std::size_t>(t)]}; }
 
   // The stages, in the order Run calls them.
 
@@ -177,27 +184,6 @@ class TriangleBuild {
   // then their second taxon, the one with the smallest insertion criterion.
   Smallest BestPlacedPair(int x);
 
-  // The tables and counters.
-  int taxonCount = 0;
-  int rootNode = 0;       // 2 * taxonCount - 2, the highest node number
-  int lastInnerNode = 0;  // the inner node handed out last
-  int placedCount = 0;
-  int ytCount = 0;
-  int completeCount = 0;
-  double largestDistance = -1.0;  // to within the tolerance; -1 when none is known
-
-  std::vector<std::string> names;       // by taxon
-  std::vector<OrderEntry> order;        // by position
-  std::vector<BestPair> bestPairOf;     // by taxon
-  std::vector<int> taxonAtRank;         // by placement rank
-  std::vector<int> rankOf;              // by taxon; 0 while unplaced
-  std::vector<int> placedInTaxonOrder;  // the placed taxa, ascending
-  std::vector<Node> nodes;              // by node number
-  std::vector<TaxonPair> pairs;         // the pair list, from 0
-  std::vector<int> pathMark;            // by node, as MarkPath left it
-  Preorder preorder;                    // the tree laid out for whole-tree passes
-
- private:
   // Scratch of the insertions: the ends of the path marked last, and the
   // path lengths from a new leaf.
   struct PathScratch {
@@ -208,8 +194,8 @@ class TriangleBuild {
     std::vector<int> ancestors, wayDown;
   };
 
-  void Fail(Failure failure, Message::Stream stream, std::string text);
-  void Tell(Message::Stream stream, std::string text);
+  void Fail(Failure failure, Message message);
+  void Tell(Message message);
 
   // Ordering steps (order.cpp).
   void SortByMissingCount();
@@ -226,6 +212,7 @@ class TriangleBuild {
   void SmallestFromAfter(int i, std::vector<double>& smallest) const;
   bool NoTripleCanPass(double floor) const;
   bool NoTripleCanQualify() const;
+  bool RefuseTooFewYtTaxa();
 
   // Yt-phase helpers (phases.cpp).
   void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b);
@@ -246,12 +233,33 @@ class TriangleBuild {
 
   template <class Cell>
   bool LoadDistances(BasicTriangularMatrix<Cell>& distances);
+  bool RefuseNotANumber(int i, int j);
+
+  // The tables and counters, named as in the glossary above.
+  int taxonCount = 0;
+  int rootNode = 0;       // 2 * taxonCount - 2, the highest node number
+  int lastInnerNode = 0;  // the inner node handed out last
+  int placedCount = 0;
+  int ytCount = 0;
+  int completeCount = 0;
+  double largestDistance = -1.0;  // to within the tolerance; -1 when none is known
+
+  std::vector<std::string> names;       // by taxon
+  std::vector<OrderEntry> order;        // by position
+  std::vector<BestPair> bestPairOf;     // by taxon
+  std::vector<int> taxonAtRank;         // by placement rank
+  std::vector<int> rankOf;              // by taxon; 0 while unplaced
+  std::vector<int> placedInTaxonOrder;  // the placed taxa, ascending
+  std::vector<Node> nodes;              // by node number
+  std::vector<TaxonPair> pairs;         // the pair list, from 0
+  std::vector<int> pathMark;            // by node, as MarkPath left it
+  Preorder preorder;                    // the tree laid out for whole-tree passes
 
   DistanceMatrix distances_;
   BuildOptions options_;
   BuildReport report_;
   KnownPairs knownPairs_;
-  PairBounds bounds_{*this};
+  PairBounds bounds_;
   PathScratch path_;
   // The Yt phase's rescoring is shared out among the build's threads when
   // this many Yt taxa or more wait; a share of a shorter list does not pay

@@ -1,17 +1,10 @@
 #include "methods/triangle/zero_groups.h"
 
 #include <cmath>
-#include <limits>
 
 #include "methods/triangle/smallest.h"
-#include "methods/triangle/triangle_build.h"
 
 namespace tritree {
-namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-}  // namespace
 
 ZeroGroups::ZeroGroups(int count) : count_(count), joined_(count + 1) {}
 
@@ -42,27 +35,8 @@ void ZeroGroups::FormGroups() {
   }
 }
 
-// One pass over the pairs of positions, each read once for both its taxa.
-void ZeroGroups::Measure(const TriangleBuild& build) {
-  if (!used_) return;
-  FormGroups();
-  ranges_.assign((static_cast<std::size_t>(count_) + 1) * static_cast<std::size_t>(groupCount_),
-                 Range{kInfinity, -kInfinity});
-  const auto widen = [this](int p, int group, double d) {
-    Range& range = ranges_[static_cast<std::size_t>(p) * static_cast<std::size_t>(groupCount_) +
-                           static_cast<std::size_t>(group)];
-    range.lo = std::min(range.lo, d);
-    range.hi = std::max(range.hi, d);
-  };
-  for (int p = 1; p <= count_; ++p) {
-    const int tp = build.order[p].taxon;
-    for (int q = p + 1; q <= count_; ++q) {
-      const double d = build.distance(tp, build.order[q].taxon);
-      if (d == 0) continue;
-      widen(p, groupOf_[q], d);
-      widen(q, groupOf_[p], d);
-    }
-  }
+// For every taxon, the groups that hold a non-zero distance from it.
+void ZeroGroups::NoteGroupsWithNonZero() {
   groupsWithNonZero_.assign(static_cast<std::size_t>(count_) + 1, 0);
   for (int p = 1; p <= count_; ++p)
     for (int g = 0; g < groupCount_; ++g)

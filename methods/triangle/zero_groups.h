@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "core/disjoint_sets.h"
 
 namespace tritree {
-
-class TriangleBuild;
 
 // Bounds for the starting-triple search when many Yt taxa lie at distance 0
 // from one another, as duplicated samples do. A zero distance rules a triple
@@ -35,9 +35,12 @@ class ZeroGroups {
 
   // Called for every pair of positions at distance zero.
   void Join(int p, int q);
-  // Forms the groups and reads the ranges; leaves the bounds unused when no
-  // two taxa were joined.
-  void Measure(const TriangleBuild& build);
+  // Forms the groups and reads the ranges from distanceAt(p, q), the
+  // distance between the taxa at positions p < q; leaves the bounds unused
+  // when no two taxa were joined. One pass over the pairs of positions,
+  // each read once for both its taxa.
+  template <typename DistanceAt>
+  void Measure(DistanceAt distanceAt);
   bool used() const { return used_; }
 
   // The groups that may hold a k after j whose triple (i, j, k), with dij
@@ -62,6 +65,13 @@ class ZeroGroups {
                    static_cast<std::size_t>(group)];
   }
   void FormGroups();
+  void WidenRange(int p, int group, double d) {
+    Range& range = ranges_[static_cast<std::size_t>(p) * static_cast<std::size_t>(groupCount_) +
+                           static_cast<std::size_t>(group)];
+    range.lo = std::min(range.lo, d);
+    range.hi = std::max(range.hi, d);
+  }
+  void NoteGroupsWithNonZero();
 
   int count_;
   bool used_ = false;
@@ -72,6 +82,24 @@ class ZeroGroups {
   std::vector<Range> ranges_;                 // by position, then group
   std::vector<std::uint64_t> groupsWithNonZero_;  // by position
 };
+
+template <typename DistanceAt>
+void ZeroGroups::Measure(DistanceAt distanceAt) {
+  if (!used_) return;
+  FormGroups();
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  ranges_.assign((static_cast<std::size_t>(count_) + 1) * static_cast<std::size_t>(groupCount_),
+                 Range{kInfinity, -kInfinity});
+  for (int p = 1; p <= count_; ++p) {
+    for (int q = p + 1; q <= count_; ++q) {
+      const double d = distanceAt(p, q);
+      if (d == 0) continue;
+      WidenRange(p, groupOf_[static_cast<std::size_t>(q)], d);
+      WidenRange(q, groupOf_[static_cast<std::size_t>(p)], d);
+    }
+  }
+  NoteGroupsWithNonZero();
+}
 
 template <typename Visit>
 void ZeroGroups::ForEachLaterMember(std::uint64_t groups, int j, Visit visit) const {

@@ -3,23 +3,24 @@
 // The builder's straightforward stages, kept beside the tests to check the
 // program's fast ones against: the plain triple loop, path lengths by one
 // marked path per placed taxon summed in node-number order, and the plain
-// double loop over pairs of placed taxa. They work on a build's own tables.
+// double loop over pairs of placed taxa. They work on a build's own tables,
+// through its inspector.
 
 #include "methods/triangle/smallest.h"
-#include "methods/triangle/triangle_build.h"
+#include "methods/triangle/triangle_build_inspector.h"
 #include "tritree/build.h"
 
 namespace tritree::reference {
 
-bool SelectStartingTriple(TriangleBuild& build, int& first, int& second, int& third);
-void StorePathLengthsFrom(TriangleBuild& build, int x);
-Smallest BestPlacedPair(TriangleBuild& build, int x);
+bool SelectStartingTriple(TriangleBuildInspector& build, int& first, int& second, int& third);
+void StorePathLengthsFrom(TriangleBuildInspector& build, int x);
+Smallest BestPlacedPair(TriangleBuildInspector& build, int x);
 
 // The stages that differ between a build and the reference build.
 struct Stages {
-  bool (*selectStartingTriple)(TriangleBuild&, int&, int&, int&);
-  void (*storePathLengthsFrom)(TriangleBuild&, int);
-  Smallest (*bestPlacedPair)(TriangleBuild&, int);
+  bool (*selectStartingTriple)(TriangleBuildInspector&, int&, int&, int&);
+  void (*storePathLengthsFrom)(TriangleBuildInspector&, int);
+  Smallest (*bestPlacedPair)(TriangleBuildInspector&, int);
 };
 
 inline constexpr Stages kStraightforward{SelectStartingTriple, StorePathLengthsFrom, BestPlacedPair};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tritree {
+
+// A message of a build: how much it matters, which one it is, and its data.
+// The data of each kind are listed beside it; fields it does not list are
+// empty or 0. text() puts them in a sentence.
+struct Message {
+  enum class Severity {
+    kNotice,   // the build went on; its result rests on a choice worth knowing
+    kWarning,  // the build went on without something: taxa left out
+    kError,    // the build gave no result
+  };
+
+  enum class Kind {
+    // A distance is not a number. taxa: the two taxa of that distance.
+    kDistanceNotANumber,
+    // Fewer than two taxa to join. count: the taxa of the matrix.
+    kTooFewTaxa,
+    // The known distances split the taxa into parts with no known distance
+    // between them. count: the parts; taxa: the first taxon of each part,
+    // in input order, for the first ten parts.
+    kDisconnected,
+    // The triangle method found fewer than three taxa with all their
+    // distances to one another known, too few to start a tree. count: how
+    // many it found.
+    kTooFewYtTaxa,
+    // The triangle method found no edge to split where the distances place
+    // a taxon. taxa: that taxon, then the two of the pair it went on.
+    kNoEdgeFound,
+    // The triangle method leaves out a taxon with too few known distances.
+    // taxa: that taxon.
+    kTaxonLeftOut,
+    // Taxa with a single known distance, each placed by that distance
+    // alone. count: how many; taxa: the first ten, in input order.
+    kSingleKnownDistance,
+    // Once, when no two nodes left to join had a known distance to a
+    // common third one: the closest known pairs were joined from then on.
+    // count: the nodes left then.
+    kNoCommonPartner,
+  };
+
+  struct Taxon {
+    int index;  // from 0, in input order
+    std::string name;
+    bool operator==(const Taxon&) const = default;
+  };
+
+  Severity severity;
+  Kind kind;
+  std::vector<Taxon> taxa;
+  long count = 0;
+
+  // The message as one line of plain text, without a newline; names are
+  // quoted and made safe for a terminal.
+  std::string text() const;
+
+  bool operator==(const Message&) const = default;
+};
+
+}  // namespace tritree
