@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace tritree {
 
 // A message of a build: how much it matters, which one it is, and its data.
@@ -62,3 +64,5 @@ struct Message {
 };
 
 }  // namespace tritree
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 
 #include "tritree/tree.h"
 
+#pragma GCC visibility push(default)
+
 namespace tritree {
 
 // Reading Newick text into Trees: the format WriteNewick writes, and what
@@ -81,3 +83,5 @@ class NewickReader {
 Tree ReadNewick(std::string_view text, const NewickReadOptions& options = {});
 
 }  // namespace tritree
+
+#pragma GCC visibility pop

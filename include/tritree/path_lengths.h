@@ -5,6 +5,8 @@
 #include "tritree/tree.h"
 #include "tritree/triangular_matrix.h"
 
+#pragma GCC visibility push(default)
+
 namespace tritree {
 
 // Path lengths on a tree: the sum of the branch lengths between two nodes.
@@ -26,3 +28,5 @@ void EdgeCountsFrom(const Tree& tree, int from, std::vector<int>& edges);
 TriangularMatrix PathLengths(const Tree& tree, int taxa);
 
 }  // namespace tritree
+
+#pragma GCC visibility pop
