@@ -12,6 +12,8 @@
 
 namespace tritree {
 
+class ThreadPool;
+
 // A message of a build, with the stream that the command-line programs
 // write it to. Texts are whole: some end without a newline, so that the
 // next text on that stream follows on the same line.
@@ -84,6 +86,9 @@ struct BuildOptions {
   // The threads a triangle build may use, its own included; the tree is the
   // same for any number.
   unsigned threads = 1;
+  // When set, the build's threads are this pool's instead, shared with
+  // whatever else uses it (see thread_pool.h), and `threads` is not read.
+  ThreadPool* pool = nullptr;
 };
 
 struct TreeResult : BuildReport {

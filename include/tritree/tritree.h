@@ -7,6 +7,7 @@
 #include "tritree/byte_source.h"
 #include "tritree/distance_matrix.h"
 #include "tritree/read.h"
+#include "tritree/thread_pool.h"
 #include "tritree/tree.h"
 #include "tritree/triangular_matrix.h"
 #include "tritree/version.h"
