@@ -1,6 +1,8 @@
 #include "tritree/thread_pool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -42,6 +44,7 @@ void ThreadPool::Post(const std::shared_ptr<Job>& job) {
   {
     const std::lock_guard lock(lock_);
     queue_.push_back(job);
+    posted_.fetch_add(1, std::memory_order_relaxed);
     anyAsleep = sleeping_ > 0;
   }
   if (anyAsleep) wake_.notify_all();
@@ -112,10 +115,32 @@ void ThreadPool::HelpUntil(const Job* awaited) {
       lock.lock();
       continue;
     }
+    if (awaited == nullptr && SpinForWork(lock)) continue;
     ++sleeping_;
     wake_.wait(lock);
     --sleeping_;
   }
+}
+
+// A helper that runs out of work keeps looking for a short while before it
+// sleeps: the next job of a build often comes within microseconds (the
+// next insertion's rescoring), much sooner than a sleeping thread wakes.
+// No longer, so that on a machine short of cores an idle helper does not
+// take time from threads with work. Called and returns with `lock` held;
+// true when a job was posted meanwhile.
+bool ThreadPool::SpinForWork(std::unique_lock<std::mutex>& lock) {
+  constexpr auto kLookFor = std::chrono::microseconds(50);
+  const std::uint64_t seen = posted_.load();
+  lock.unlock();
+  const auto until = std::chrono::steady_clock::now() + kLookFor;
+  bool posted = false;
+  for (int spin = 1; !posted; ++spin) {
+    Pause();
+    posted = posted_.load(std::memory_order_relaxed) != seen;
+    if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+  }
+  lock.lock();
+  return posted;
 }
 
 void ThreadPool::Finish(Job& job) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -109,6 +110,7 @@ class ThreadPool {
   // Runs queued jobs until `awaited` is done (or, for a helper, nullptr,
   // until the pool stops), asleep while there is nothing to do.
   void HelpUntil(const Job* awaited);
+  bool SpinForWork(std::unique_lock<std::mutex>& lock);
   // Takes `job`'s piece, or waits for the thread that took it, helping
   // meanwhile; rethrows its exception.
   void Finish(Job& job);
@@ -119,6 +121,7 @@ class ThreadPool {
   std::mutex lock_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Job>> queue_;  // jobs with pieces to claim, oldest first
+  std::atomic<std::uint64_t> posted_ = 0;  // jobs queued so far
   unsigned sleeping_ = 0;
   bool stopping_ = false;
   std::atomic<unsigned> awaiting_ = 0;  // threads waiting in HelpUntil for a task
