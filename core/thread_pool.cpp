@@ -107,18 +107,25 @@ std::shared_ptr<ThreadPool::Job> ThreadPool::Claimable() {
 
 void ThreadPool::HelpUntil(const Job* awaited) {
   std::unique_lock lock(lock_);
+  bool lookedOn = false;  // since the last job or wake-up
   for (;;) {
     if (awaited != nullptr ? awaited->done.load() != 0 : stopping_) return;
     if (const std::shared_ptr<Job> job = Claimable()) {
       lock.unlock();
       Join(*job);
       lock.lock();
+      lookedOn = false;
       continue;
     }
-    if (awaited == nullptr && SpinForWork(lock)) continue;
+    if (awaited == nullptr && !lookedOn) {
+      LookOn(lock);
+      lookedOn = true;
+      continue;
+    }
     ++sleeping_;
     wake_.wait(lock);
     --sleeping_;
+    lookedOn = false;
   }
 }
 
@@ -126,21 +133,17 @@ void ThreadPool::HelpUntil(const Job* awaited) {
 // sleeps: the next job of a build often comes within microseconds (the
 // next insertion's rescoring), much sooner than a sleeping thread wakes.
 // No longer, so that on a machine short of cores an idle helper does not
-// take time from threads with work. Called and returns with `lock` held;
-// true when a job was posted meanwhile.
-bool ThreadPool::SpinForWork(std::unique_lock<std::mutex>& lock) {
+// take time from threads with work. Called and returns with `lock` held.
+void ThreadPool::LookOn(std::unique_lock<std::mutex>& lock) {
   constexpr auto kLookFor = std::chrono::microseconds(50);
   const std::uint64_t seen = posted_.load();
   lock.unlock();
   const auto until = std::chrono::steady_clock::now() + kLookFor;
-  bool posted = false;
-  for (int spin = 1; !posted; ++spin) {
+  for (int spin = 1; posted_.load(std::memory_order_relaxed) == seen; ++spin) {
     Pause();
-    posted = posted_.load(std::memory_order_relaxed) != seen;
     if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
   }
   lock.lock();
-  return posted;
 }
 
 void ThreadPool::Finish(Job& job) {

@@ -139,6 +139,16 @@ TEST(ThreadPool, NeverWaitsForABusyHelper) {
   EXPECT_EQ(stuck.Get(), 1);
 }
 
+// A pool goes while its helpers are still looking for the next job.
+TEST(ThreadPool, StopsRightAfterAJob) {
+  for (int round = 0; round < 300; ++round) {
+    ThreadPool pool(1 + round % 3);
+    std::atomic<int> runs = 0;
+    pool.ForEach(4, [&](std::size_t) { ++runs; });
+    EXPECT_EQ(runs.load(), 4);
+  }
+}
+
 TEST(ThreadPool, TasksHandBackTheirResultsAndExceptions) {
   for (const unsigned threads : {1u, 2u, 4u}) {
     ThreadPool pool(threads);

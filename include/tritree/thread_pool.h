@@ -110,7 +110,7 @@ class ThreadPool {
   // Runs queued jobs until `awaited` is done (or, for a helper, nullptr,
   // until the pool stops), asleep while there is nothing to do.
   void HelpUntil(const Job* awaited);
-  bool SpinForWork(std::unique_lock<std::mutex>& lock);
+  void LookOn(std::unique_lock<std::mutex>& lock);
   // Takes `job`'s piece, or waits for the thread that took it, helping
   // meanwhile; rethrows its exception.
   void Finish(Job& job);
