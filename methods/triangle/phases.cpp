@@ -19,8 +19,8 @@ void TriangleBuild::RescoreAgainstNewPairs(const std::vector<int>& unplaced, int
   if (pool_ && unplaced.size() >= kSharedRescoring) {
     const std::span<const int> all(unplaced);
     pool_->ForEach((all.size() + kRescoringPiece - 1) / kRescoringPiece, [&](std::size_t piece) {
-      RescoreShare(all.subspan(piece * kRescoringPiece, std::min(kRescoringPiece, all.size() - piece * kRescoringPiece)),
-                   x, a, b);
+      const std::size_t first = piece * kRescoringPiece;
+      RescoreShare(all.subspan(first, std::min(kRescoringPiece, all.size() - first)), x, a, b);
     });
   } else {
     RescoreShare(unplaced, x, a, b);
