@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -167,8 +168,10 @@ void ThreadPool::WaitFor(const Job& job) {
   while (job.done.load() == 0) job.done.wait(0);
 }
 
+// The exception leaves the job, so that it ends on the caller's thread
+// rather than on whichever helper lets go of the job last.
 void ThreadPool::Rethrow(Job& job) {
-  if (job.failure) std::rethrow_exception(job.failure);
+  if (job.failure) std::rethrow_exception(std::exchange(job.failure, nullptr));
 }
 
 }  // namespace tritree
