@@ -73,6 +73,7 @@
 #include "tree_compare.h"
 #include "tritree/build.h"
 #include "tritree/newick.h"
+#include "tritree/thread_pool.h"
 
 namespace {
 
@@ -377,29 +378,6 @@ class Bench {
   std::filesystem::path work_;
 };
 
-// Calls task(0) .. task(count - 1) on `threads` threads; rethrows the
-// first exception of the lowest-numbered task that threw.
-template <typename Task>
-void RunOnThreads(int count, int threads, const Task& task) {
-  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
-  std::atomic<int> next{0};
-  {
-    std::vector<std::jthread> workers;
-    for (int t = 0; t < threads; ++t)
-      workers.emplace_back([&] {
-        for (int k; (k = next++) < count;) {
-          try {
-            task(k);
-          } catch (...) {
-            errors[static_cast<std::size_t>(k)] = std::current_exception();
-          }
-        }
-      });
-  }
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
-}
-
 // ------------------------------------------------------------------ table
 
 double Median(std::vector<double> values) {
@@ -612,7 +590,9 @@ int main(int argc, char** argv) try {
   std::atomic<int> done{0};
   std::mutex progress;
   const bool showProgress = isatty(STDERR_FILENO);
-  RunOnThreads(tasks, options.threads, [&](int task) {
+  tritree::ThreadPool pool(static_cast<unsigned>(options.threads));
+  pool.ForEach(static_cast<std::size_t>(tasks), [&](std::size_t piece) {
+    const int task = static_cast<int>(piece);
     const std::size_t s = static_cast<std::size_t>(task / options.replicates);
     const int replicate = task % options.replicates;
     results[s][static_cast<std::size_t>(replicate)] = bench.Replicate(settings[s], replicate, task);

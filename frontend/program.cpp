@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +20,7 @@
 #include "frontend/output.h"
 #include "frontend/progress.h"
 #include "tritree/read.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 namespace {
@@ -78,7 +78,7 @@ std::string Percent(std::uint64_t part, std::uint64_t whole) {
 
 // A matrix being built, in input order.
 struct Pending {
-  std::future<Built> built;
+  ThreadPool::Task<Built> built;
   long dataset;  // from 0
   bool averaged;
 };
@@ -90,7 +90,8 @@ class Run {
       : options_(options),
         build_(build),
         severalDatasets_(options.datasets != 1),
-        progress_(ShowProgress(options)) {}
+        progress_(ShowProgress(options)),
+        pool_(options.threads) {}
 
   int Go() {
     for (const std::string& argument : options_.ignored) {
@@ -151,7 +152,7 @@ class Run {
   // stopped the run.
   bool ReadAndBuild(const Input& input, std::FILE* out) {
     ReadOptions readOptions{options_.layout, {}};
-    readOptions.threads = options_.threads;
+    readOptions.pool = &pool_;
     if (progress_.enabled())
       readOptions.progress = [this, &input](std::uint64_t bytes) { ShowReading(bytes, input.size); };
     // Made at the first read: it reads ahead to tell compressed input.
@@ -178,12 +179,14 @@ class Run {
       const bool averaged = matrix->averaged();
       BuildOptions buildOptions;
       buildOptions.method = options_.method;
-      // One dataset at a time has the cores to itself.
-      if (!severalDatasets_) buildOptions.threads = options_.threads;
+      // The pool's threads that the other datasets leave free.
+      buildOptions.pool = &pool_;
       if (progress_.enabled() && !severalDatasets_)
         buildOptions.progress = [this](int done, int all) { ShowBuilding(done, all); };
-      pending_.push_back({std::async(std::launch::async, build_, std::move(*matrix), std::cref(options_),
-                                     std::move(buildOptions)),
+      pending_.push_back({pool_.Later([build = build_, matrix = std::move(*matrix), &options = options_,
+                                       buildOptions = std::move(buildOptions)]() mutable {
+                            return build(std::move(matrix), options, buildOptions);
+                          }),
                           k, averaged});
     }
     return true;
@@ -201,7 +204,7 @@ class Run {
   void FinishOldest(std::FILE* out) {
     Pending oldest = std::move(pending_.front());
     pending_.pop_front();
-    const Built built = oldest.built.get();
+    const Built built = oldest.built.Get();
     progress_.Clear();
     if (oldest.averaged) Print(PrintedNotice(ProgramNotice::kAveraged, options_.method), oldest.dataset);
     for (const Message& message : built.report.messages)
@@ -264,6 +267,9 @@ class Run {
   bool allBuilt_ = true;
   long done_ = 0;
   std::uint64_t read_ = 0;  // bytes of input, for the progress line
+  // Last, so that it stops its helpers, and with them any build still
+  // running, before the rest goes.
+  ThreadPool pool_;
 };
 
 }  // namespace

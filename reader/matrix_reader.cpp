@@ -23,6 +23,7 @@
 #include "reader/text_source.h"
 #include "reader/token_reader.h"
 #include "tritree/read.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 namespace {
@@ -36,6 +37,10 @@ DistanceMatrix FirstMatrix(MatrixReader reader) {
   std::optional<DistanceMatrix> matrix = reader.Next();
   if (!matrix) throw InputError("the input is empty: it must start with the number of taxa");
   return std::move(*matrix);
+}
+
+unsigned ReadingThreads(const ReadOptions& options) {
+  return options.pool ? options.pool->threads() : options.threads;
 }
 
 }  // namespace
@@ -59,18 +64,26 @@ struct MatrixReader::State {
   // The records of a matrix of n taxa, read on several threads where the
   // input allows it; nothing when the one-thread reader is to read them.
   std::optional<DistanceMatrix> ReadInParallel(int n) {
-    if (text == nullptr || options.threads < 2 || options.layout != Layout::kSquare || !tokens.NothingAhead())
+    if (text == nullptr || ReadingThreads(options) < 2 || options.layout != Layout::kSquare ||
+        !tokens.NothingAhead())
       return std::nullopt;
     char magic[kCompressionMagicBytes];
     const std::size_t magicBytes = text->ReadAt(0, magic, sizeof magic);
     if (CompressionOf({magic, magicBytes}) != Compression::kNone) return std::nullopt;
     const std::uint64_t start = tokenReader.Position();
     std::optional<ParallelRead> read =
-        ReadSquareRecordsInParallel(*text, start, n, options.threads, options.chunkBytes, ReportingFrom(start));
+        ReadSquareRecordsInParallel(*text, start, n, Pool(), options.chunkBytes, ReportingFrom(start));
     if (!read) return std::nullopt;
     text->MoveTo(start + read->length);
     tokenReader.Resume(start + read->length);
     return std::move(read->matrix);
+  }
+
+  // The options' pool, or one of the reader's own, made at the first use.
+  ThreadPool& Pool() {
+    if (options.pool) return *options.pool;
+    if (!ownPool) ownPool = std::make_unique<ThreadPool>(options.threads);
+    return *ownPool;
   }
 
   // Progress within records that start at `start`, as positions in the input.
@@ -81,6 +94,7 @@ struct MatrixReader::State {
 
   ReadOptions options;
   PlacedSource* text = nullptr;  // the raw source, when it can be read at any place
+  std::unique_ptr<ThreadPool> ownPool;
   std::unique_ptr<RecordingSource> source;
   TokenReader tokenReader;
   LookaheadTokens tokens;
@@ -92,7 +106,7 @@ MatrixReader::MatrixReader(std::unique_ptr<ByteSource> source, ReadOptions optio
     : state_(std::make_unique<State>(std::move(source), std::move(options))) {}
 // A regular file is read at its places, for the parallel reader.
 MatrixReader::MatrixReader(std::FILE* stream, ReadOptions options) {
-  if (options.threads > 1) {
+  if (ReadingThreads(options) > 1) {
     if (std::unique_ptr<RegularFileSource> file = RegularFileSource::Of(stream, options.progress)) {
       state_ = std::make_unique<State>(std::unique_ptr<PlacedSource>(std::move(file)), std::move(options));
       return;

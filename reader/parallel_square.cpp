@@ -17,52 +17,22 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <exception>
 #include <iterator>
 #include <string_view>
 #include <limits>
-#include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/distance_storage.h"
 #include "reader/record_reader.h"
 #include "reader/text.h"
 #include "reader/token_reader.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 namespace {
 
-unsigned WorkersFor(unsigned threads) { return std::max(1u, threads); }
-
-// Calls work(k, worker) for k = 0 to count - 1 on up to `threads` threads,
-// each taking the next k as it is free; `worker` numbers the thread, 0
-// being the calling one. The first exception thrown is rethrown once every
-// thread has stopped.
-template <class Work>
-void OnThreads(unsigned threads, std::size_t count, const Work& work) {
-  std::atomic<std::size_t> next = 0;
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto run = [&](unsigned worker) {
-    try {
-      for (std::size_t k; (k = next.fetch_add(1)) < count;) work(k, worker);
-    } catch (...) {
-      const std::lock_guard lock(failureLock);
-      if (!failure) failure = std::current_exception();
-      next = count;
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    const std::size_t helperCount = std::min<std::size_t>(WorkersFor(threads) - 1, count > 0 ? count - 1 : 0);
-    for (std::size_t t = 0; t < helperCount; ++t) helpers.emplace_back(run, static_cast<unsigned>(t + 1));
-    run(0);
-  }
-  if (failure) std::rethrow_exception(failure);
-}
 
 // Bit k tells whether bytes[k] is blank, for 16 bytes.
 #if defined(__SSE2__)
@@ -152,19 +122,19 @@ std::uint64_t BlankFrom(const PlacedSource& input, std::uint64_t from) {
 // at most once more than the records themselves. Nothing when the input
 // ends first or shrinks.
 std::vector<Piece> CountedPieces(const PlacedSource& input, std::uint64_t start, std::uint64_t wanted,
-                                 unsigned threads, std::size_t chunkBytes) {
+                                 ThreadPool& pool, std::size_t chunkBytes) {
   std::vector<Piece> pieces;
-  std::vector<Part> parts(WorkersFor(threads));
+  std::vector<Part> parts(pool.threads());
   std::atomic<bool> shrank = false;
   std::uint64_t counted = 0;
   std::uint64_t cut = start;
-  for (std::size_t round = WorkersFor(threads); counted < wanted && cut < input.size(); round *= 2) {
+  for (std::size_t round = pool.threads(); counted < wanted && cut < input.size(); round *= 2) {
     const std::size_t first = pieces.size();
     while (pieces.size() - first < round && cut < input.size()) {
       pieces.push_back({cut, BlankFrom(input, std::min(input.size(), cut + chunkBytes))});
       cut = pieces.back().end;
     }
-    OnThreads(threads, pieces.size() - first, [&](std::size_t k, unsigned worker) {
+    pool.ForEach(pieces.size() - first, [&](std::size_t k, unsigned worker) {
       Piece& piece = pieces[first + k];
       Part& part = parts[worker];
       if (!part.Read(input, piece.begin, piece.end)) shrank = true;
@@ -318,22 +288,22 @@ PieceResult ConvertPiece(const Part& part, const Piece& piece, std::uint64_t tok
 }  // namespace
 
 std::optional<ParallelRead> ReadSquareRecordsInParallel(const PlacedSource& input, std::uint64_t start, int n,
-                                                        unsigned threads, std::size_t chunkBytes,
+                                                        ThreadPool& pool, std::size_t chunkBytes,
                                                         const std::function<void(std::uint64_t)>& progress) {
   const std::uint64_t tokensWanted = static_cast<std::uint64_t>(n) * (static_cast<std::uint64_t>(n) + 1);
   // Each token takes a byte and a blank: a shorter input cannot hold the
   // records, and memory is not taken for them.
   if (start > input.size() || input.size() - start < 2 * tokensWanted - 1) return std::nullopt;
   const std::vector<Piece> pieces =
-      CountedPieces(input, start, tokensWanted, threads, std::max<std::size_t>(1, chunkBytes));
+      CountedPieces(input, start, tokensWanted, pool, std::max<std::size_t>(1, chunkBytes));
   if (pieces.empty()) return std::nullopt;
 
   Destination destination(n);
   std::vector<PieceResult> results(pieces.size());
-  std::vector<Part> parts(WorkersFor(threads));
+  std::vector<Part> parts(pool.threads());
   std::atomic<bool> givenUp = false;
   std::atomic<std::uint64_t> converted = 0;
-  OnThreads(threads, pieces.size(), [&](std::size_t k, unsigned worker) {
+  pool.ForEach(pieces.size(), [&](std::size_t k, unsigned worker) {
     if (givenUp) return;
     Part& part = parts[worker];
     if (part.Read(input, pieces[k].begin, pieces[k].end)) {
@@ -348,9 +318,9 @@ std::optional<ParallelRead> ReadSquareRecordsInParallel(const PlacedSource& inpu
   if (givenUp) return std::nullopt;
 
   const int batches = (n + kBatchRecords - 1) / kBatchRecords;
-  std::vector<std::vector<float>> lowerOf(WorkersFor(threads));
+  std::vector<std::vector<float>> lowerOf(pool.threads());
   std::vector<SingleAveraging> averaging(static_cast<std::size_t>(batches));
-  OnThreads(threads, static_cast<std::size_t>(batches), [&](std::size_t b, unsigned worker) {
+  pool.ForEach(static_cast<std::size_t>(batches), [&](std::size_t b, unsigned worker) {
     if (givenUp) return;
     const int first = static_cast<int>(b) * kBatchRecords;
     averaging[b] = destination.AverageRecords(input, first, std::min(n, first + kBatchRecords), parts[worker],

@@ -13,6 +13,7 @@
 
 #include "reader/text_source.h"
 #include "tritree/distance_matrix.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 
@@ -22,13 +23,14 @@ struct ParallelRead {
 };
 
 // The n records that start at `start`, which is at white space (or at the
-// end), cut into pieces of about `chunkBytes` at white space. Nothing when
-// the input is too short, a name holds a control character, a distance is
-// not a number or is infinite off the diagonal, or the mean of a pair's two
-// entries is not a single-precision number. `progress`, when set, hears how
+// end), cut into pieces of about `chunkBytes` at white space, which the
+// pool's threads take in turn. Nothing when the input is too short, a name
+// holds a control character, a distance is not a number or is infinite off
+// the diagonal, or the mean of a pair's two entries is not a
+// single-precision number. `progress`, when set, hears how
 // many bytes of the records have been converted, on the calling thread.
 std::optional<ParallelRead> ReadSquareRecordsInParallel(const PlacedSource& input, std::uint64_t start, int n,
-                                                        unsigned threads, std::size_t chunkBytes,
+                                                        ThreadPool& pool, std::size_t chunkBytes,
                                                         const std::function<void(std::uint64_t)>& progress = {});
 
 }  // namespace tritree

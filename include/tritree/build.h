@@ -14,6 +14,8 @@
 #pragma GCC visibility push(default)
 namespace tritree {
 
+class ThreadPool;
+
 // Why a build gave no tree.
 enum class Failure {
   kNone,
@@ -77,6 +79,9 @@ struct BuildOptions {
   // The threads a triangle build may use, its own included; the tree is the
   // same for any number.
   unsigned threads = 1;
+  // When set, the build's threads are this pool's instead, shared with
+  // whatever else uses it (see thread_pool.h), and `threads` is not read.
+  ThreadPool* pool = nullptr;
 };
 
 struct TreeResult : BuildReport {

@@ -19,6 +19,8 @@
 #pragma GCC visibility push(default)
 namespace tritree {
 
+class ThreadPool;
+
 // How the records of a matrix are laid out.
 enum class Layout {
   // Each record a name (one word) and all n distances.
@@ -50,6 +52,9 @@ struct ReadOptions {
   unsigned threads = 1;
   // The size of the pieces that those threads take in turn.
   std::size_t chunkBytes = std::size_t{1} << 20;
+  // When set, the reading threads are this pool's instead, shared with
+  // whatever else uses it (see thread_pool.h), and `threads` is not read.
+  ThreadPool* pool = nullptr;
 };
 
 // Text that is not a distance matrix. what() is one line that says what is

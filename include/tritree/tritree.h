@@ -10,6 +10,7 @@
 #include "tritree/read.h"
 #include "tritree/newick.h"
 #include "tritree/path_lengths.h"
+#include "tritree/thread_pool.h"
 #include "tritree/tree.h"
 #include "tritree/triangular_matrix.h"
 #include "tritree/version.h"

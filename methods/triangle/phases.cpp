@@ -16,11 +16,14 @@ namespace tritree {
 // distances only, so the taxa go in taxon order, which walks the distance
 // triangle in order, and a long list is shared out among the threads.
 void TriangleBuild::RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
-  const auto rescore = [this, x, a, b](std::span<const int> share) { RescoreShare(share, x, a, b); };
-  if (team_ && unplaced.size() >= kSharedRescoring) {
-    team_->Run(unplaced, rescore);
+  if (pool_ && unplaced.size() >= kSharedRescoring) {
+    const std::span<const int> all(unplaced);
+    pool_->ForEach((all.size() + kRescoringPiece - 1) / kRescoringPiece, [&](std::size_t piece) {
+      const std::size_t first = piece * kRescoringPiece;
+      RescoreShare(all.subspan(first, std::min(kRescoringPiece, all.size() - first)), x, a, b);
+    });
   } else {
-    rescore(unplaced);
+    RescoreShare(unplaced, x, a, b);
   }
 }
 
@@ -85,8 +88,14 @@ void TriangleBuild::AppendPlaced(int x) {
 bool TriangleBuild::PlaceYtTaxa() {
   const bool allPairsRead = SecondPhaseFollows();
   std::vector<int> unplaced = UnplacedYtTaxa();
-  if (options_.threads > 1 && unplaced.size() >= kSharedRescoring)
-    team_ = std::make_unique<ShareTeam>(options_.threads);
+  if (unplaced.size() >= kSharedRescoring) {
+    if (options_.pool) {
+      pool_ = options_.pool->threads() > 1 ? options_.pool : nullptr;
+    } else if (options_.threads > 1) {
+      ownPool_ = std::make_unique<ThreadPool>(options_.threads);
+      pool_ = ownPool_.get();
+    }
+  }
   while (placedCount < ytCount) {
     const int x = NextYtTaxon();
     const auto [a, b, dab] = pairs[static_cast<std::size_t>(bestPairOf[x].pair)];
@@ -104,7 +113,8 @@ bool TriangleBuild::PlaceYtTaxa() {
     unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));
     RescoreAgainstNewPairs(unplaced, x, a, b);
   }
-  team_.reset();
+  pool_ = nullptr;
+  ownPool_.reset();
   return true;
 }
 

@@ -42,11 +42,11 @@
 #include "methods/triangle/pair_bounds.h"
 #include "methods/triangle/preorder.h"
 #include "core/distance_storage.h"
-#include "core/share_team.h"
 #include "methods/triangle/smallest.h"
 #include "methods/triangle/zero_groups.h"
 #include "tritree/build.h"
 #include "tritree/distance_matrix.h"
+#include "tritree/thread_pool.h"
 #include "tritree/tree.h"
 #include "tritree/triangular_matrix.h"
 
@@ -262,10 +262,13 @@ class TriangleBuild {
   PairBounds bounds_;
   PathScratch path_;
   // The Yt phase's rescoring is shared out among the build's threads when
-  // this many Yt taxa or more wait; a share of a shorter list does not pay
-  // for waking the helpers, as the rescoring runs at every insertion.
+  // this many Yt taxa or more wait, in pieces of kRescoringPiece taxa (a few
+  // microseconds each); a shorter list does not pay for waking the helpers,
+  // as the rescoring runs at every insertion.
   static constexpr std::size_t kSharedRescoring = 2048;
-  std::unique_ptr<ShareTeam> team_;  // while the Yt phase runs, with more than one thread
+  static constexpr std::size_t kRescoringPiece = 256;
+  ThreadPool* pool_ = nullptr;  // while the Yt phase runs, with more than one thread
+  std::unique_ptr<ThreadPool> ownPool_;  // when the options give threads but no pool
 };
 
 }  // namespace tritree
