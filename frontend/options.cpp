@@ -129,6 +129,7 @@ std::string Help(Program program) {
   text += "\nExit status: 0 when every dataset gave a " + std::string(tree ? "tree" : "matrix") +
           ",\n1 otherwise, 2 for a bad command line.\n"
           "Full documentation: man " + std::string(ProgramName(program)) + "\n";
+  if (tree) text += "Which method: triangle for clean matrices; mvr-fill for noisy or sparse ones.\n";
   return text;
 }
 
