@@ -123,8 +123,8 @@ std::string Help(Program program) {
                                             " METHOD: " + MethodChoices(true));
   if (tree) {
     text += OptionHelp("--negative-as-zero", "write negative branch lengths as 0");
-    text += OptionHelp("--quote=WHEN", "quote names only where Newick needs it: needed (the default), or all "
-                                       "of them, for readers that change some unquoted names");
+    text += OptionHelp("--quote=WHEN", "quote the names Newick needs quoted (needed, the default) or every "
+                                       "name (all), for readers that misread some unquoted names");
   }
   char shared[2048];
   std::snprintf(shared, sizeof shared, kShared, tree ? "tree" : "matrix", tree ? "tree" : "matrix");
