@@ -12,10 +12,14 @@
 namespace tritree {
 namespace {
 
-// A name with a character that Newick gives a meaning is quoted, its own
-// quotes doubled; any other name is written as it stands.
-void AppendName(std::string& out, std::string_view name) {
-  if (name.find_first_of("()[]':;, \t\n\r") == std::string_view::npos) {
+// A name with a character that Newick gives a meaning, or any non-empty
+// name when all are quoted, is quoted, its own quotes doubled; any other
+// name is written as it stands.
+void AppendName(std::string& out, std::string_view name, NewickOptions::Quoting quoting) {
+  const bool quoted = quoting == NewickOptions::Quoting::kAll
+                          ? !name.empty()
+                          : name.find_first_of("()[]':;, \t\n\r") != std::string_view::npos;
+  if (!quoted) {
     out += name;
     return;
   }
@@ -43,7 +47,7 @@ std::string WriteNewick(const Tree& tree, const NewickOptions& options) {
   // A node's label (a leaf's name, an inner node's label if it has one)
   // and its length, if it has one: the root's 0 stands for none.
   const auto appendLabelAndLength = [&](int v) {
-    AppendName(out, tree.node(v).name);
+    AppendName(out, tree.node(v).name, options.quoting);
     double length = tree.length(v);
     if (!tree.HasLength(v) || (v == tree.root() && length == 0)) return;
     if (options.negativeLengthsAsZero && length < 0) length = 0.0;

@@ -16,7 +16,9 @@ tritree::Built BuildNewick(tritree::DistanceMatrix matrix, const tritree::Option
   tritree::TreeResult result = tritree::BuildTree(std::move(matrix), buildOptions);
   tritree::Built built;
   if (result.tree) {
-    const tritree::NewickOptions newick{.negativeLengthsAsZero = options.negativeAsZero};
+    const tritree::NewickOptions newick{
+        .negativeLengthsAsZero = options.negativeAsZero,
+        .quoting = options.quoteAll ? tritree::NewickOptions::Quoting::kAll : tritree::NewickOptions::Quoting::kNeeded};
     built.writeResult = [line = tritree::WriteNewick(*result.tree, newick) + '\n'](std::FILE* out) {
       std::fwrite(line.data(), 1, line.size(), out);
     };

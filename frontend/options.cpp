@@ -25,6 +25,7 @@ enum OptionCode : int {
   kOutputFormat,
   kMethod,
   kNegativeAsZero,
+  kQuote,
 };
 
 // getopt_long's table for the program, ending with its empty entry.
@@ -35,7 +36,10 @@ std::vector<option> OptionTable(Program program) {
       {"quiet", no_argument, nullptr, 'q'},           {"progress", no_argument, nullptr, kProgress},
       {"help", no_argument, nullptr, 'h'},            {"version", no_argument, nullptr, 'V'},
       {"method", required_argument, nullptr, kMethod}};
-  if (program == Program::kTree) table.push_back({"negative-as-zero", no_argument, nullptr, kNegativeAsZero});
+  if (program == Program::kTree) {
+    table.push_back({"negative-as-zero", no_argument, nullptr, kNegativeAsZero});
+    table.push_back({"quote", required_argument, nullptr, kQuote});
+  }
   if (program == Program::kComplete) {
     table.push_back({"drop-unplaced", no_argument, nullptr, kDropUnplaced});
     table.push_back({"output-format", required_argument, nullptr, kOutputFormat});
@@ -117,7 +121,11 @@ std::string Help(Program program) {
           "not given; gzip, zstd and bzip2 input is recognised and decompressed.\n\n";
   text += OptionHelp("--method=METHOD", std::string(tree ? "build the tree by" : "fill in from the tree of") +
                                             " METHOD: " + MethodChoices(true));
-  if (tree) text += OptionHelp("--negative-as-zero", "write negative branch lengths as 0");
+  if (tree) {
+    text += OptionHelp("--negative-as-zero", "write negative branch lengths as 0");
+    text += OptionHelp("--quote=WHEN", "quote the names Newick needs quoted (needed, the default) or every "
+                                       "name (all), for readers that misread some unquoted names");
+  }
   char shared[2048];
   std::snprintf(shared, sizeof shared, kShared, tree ? "tree" : "matrix", tree ? "tree" : "matrix");
   text += shared;
@@ -234,6 +242,12 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
       case kNegativeAsZero:
         options.negativeAsZero = true;
         break;
+      case kQuote:
+        if (value == "needed" || value == "all") {
+          options.quoteAll = value == "all";
+          break;
+        }
+        return UsageError(program, "--quote must be needed or all, not \"" + Shown(optarg) + "\"");
       case kDropUnplaced:
         options.dropUnplaced = true;
         break;

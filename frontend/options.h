@@ -27,6 +27,8 @@ struct Options {
   enum class Progress { kWhenTerminal, kNever, kAlways } progress = Progress::kWhenTerminal;
   // tritree: negative branch lengths written as 0.
   bool negativeAsZero = false;
+  // tritree: every name quoted in the Newick line, not only those that need it.
+  bool quoteAll = false;
   // tritree-complete: leave out the taxa that the tree could not place.
   bool dropUnplaced = false;
   // tritree-complete: names padded to 10 columns.

@@ -72,8 +72,9 @@ TEST(ReadNewick, GivesBackEveryGoldenTreeByteForByte) {
   }
 }
 
-// Each method's tree on each golden input, written then read with the
-// matrix's names as the taxa, is the tree the method built.
+// Each method's tree on each golden input, written with names quoted where
+// needed or all quoted, then read with the matrix's names as the taxa, is
+// the tree the method built.
 TEST(ReadNewick, GivesBackTheTreeOfEveryMethod) {
   for (const GoldenCase& c : GoldenCases()) {
     const DistanceMatrix matrix = ReadMatrixFile(c.input);
@@ -85,10 +86,13 @@ TEST(ReadNewick, GivesBackTheTreeOfEveryMethod) {
       build.method = method;
       const TreeResult result = BuildTree(matrix, build);
       if (!result.tree) continue;
-      const std::string text = WriteNewick(*result.tree);
-      const Tree read = ReadNewick(text, options);
-      ExpectSameTree(read, *result.tree);
-      EXPECT_EQ(WriteNewick(read), text);
+      for (const auto quoting : {NewickOptions::Quoting::kNeeded, NewickOptions::Quoting::kAll}) {
+        const NewickOptions written{.quoting = quoting};
+        const std::string text = WriteNewick(*result.tree, written);
+        const Tree read = ReadNewick(text, options);
+        ExpectSameTree(read, *result.tree);
+        EXPECT_EQ(WriteNewick(read, written), text);
+      }
     }
   }
 }
@@ -143,6 +147,10 @@ TEST(ReadNewick, KeepsNamesLabelsAndMissingLengths) {
   EXPECT_EQ(tree.node(3).taxon, 1);
   EXPECT_EQ(tree.node(4).taxon, 2);
   EXPECT_EQ(tree.node(4).name, "a_b");
+
+  // All quoted: names and labels alike, quotes doubled.
+  EXPECT_EQ(WriteNewick(tree, {.quoting = NewickOptions::Quoting::kAll}),
+            "(('it''s':1.00000,'B')'95','a_b');");
 
   NewickReadOptions blanks;
   blanks.underscoresAsBlanks = true;

@@ -7,6 +7,7 @@
 
 # The command line.
 help out=@expected/tritree-complete-help.out $ $COMPLETE -h
+no-tree-no-quote status=2 err="tritree-complete: unknown option \"--quote=all\"; see tritree-complete --help\n" $ $COMPLETE --quote=all $DATA/five.txt
 bad-output-format status=2 err="tritree-complete: --output-format must be square or strict, not \"relaxed\"; see tritree-complete --help\n" $ $COMPLETE --output-format=relaxed $DATA/five.txt
 
 # The completed matrix: averaged input, taxa that cannot be placed, datasets,

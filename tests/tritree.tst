@@ -15,6 +15,7 @@ bad-format status=2 err="tritree: --format must be square, lower, upper or stric
 bad-threads status=2 err="tritree: --threads must be a whole number from 1 to 1024, not \"many\"; see tritree --help\n" $ $TRITREE --threads=many $DATA/five.txt
 bad-datasets status=2 err="tritree: --datasets must be all or a whole number of at least 1, not \"0\"; see tritree --help\n" $ $TRITREE --datasets 0 $DATA/five.txt
 method-unknown status=2 err="tritree: --method must be triangle, nj, bionj, mvr or mvr-fill, not \"upgma\"; see tritree --help\n" $ $TRITREE --method=upgma $DATA/five.txt
+bad-quote status=2 err="tritree: --quote must be needed or all, not \"some\"; see tritree --help\n" $ $TRITREE --quote=some $DATA/five.txt
 option-of-tritree-complete status=2 err="tritree: unknown option \"--drop-unplaced\"; see tritree --help\n" $ $TRITREE --drop-unplaced $DATA/five.txt
 extra-argument out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" err="tritree: ignoring the extra argument \"out.nwk\"; to write the tree to a file, use -o FILE\n" $ $TRITREE $DATA/five.txt out.nwk; status=$?; [ -e out.nwk ] && echo "out.nwk was written"; exit $status
 file-named-like-an-option out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ cp $DATA/five.txt ./-m.txt; $TRITREE -m.txt && $TRITREE -- -m.txt
@@ -48,6 +49,7 @@ method-bionj out="(A:8.74800,(D:8.47764,(E:9.30000,F:3.00000):1.86382):4.43948,(
 method-nj-disconnected status=1 err="tritree: the known distances split the taxa into 2 parts with no known distance between them: \"A\" and \"C\" are each in a different part\n" $ $TRITREE --method nj $DATA/disconnected.txt
 method-nj-datasets status=1 out="(P:1.50000,Q:2.50000,R:2.50000);\n(A:8.00000,B:9.00000,(C:1.00000,(D:9.00000,(E:9.00000,F:3.00000):2.00000):4.00000):1.00000);\n" err="tritree: dataset 1: the matrix is not symmetric: pairs whose two entries differ were averaged\ntritree: dataset 2: the known distances split the taxa into 2 parts with no known distance between them: \"A\" and \"C\" are each in a different part\n" $ cat $DATA/averaged.txt $DATA/disconnected.txt $DATA/six_additive.txt | $TRITREE --method nj --datasets all --threads 2
 negative-as-zero out="(C:1.12500,(A:0.83333,E:1.16667):3.87500,(B:1.62500,D:-0.62500):0.37500);\n(C:1.12500,(A:0.83333,E:1.16667):3.87500,(B:1.62500,D:0.00000):0.37500);\n" $ $TRITREE --method nj $DATA/negative_lengths.txt; $TRITREE --method nj --negative-as-zero $DATA/negative_lengths.txt
+quote-all out="('T1':1.00000,'T2':2.00000,('T5':1.00000,('T3':3.00000,'T4':4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --quote all $DATA/five.txt; $TRITREE --quote=needed $DATA/five.txt
 
 # -o FILE: written whole or not at all, through a link, kept on failure.
 output-file out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\nout.nwk\n" $ $TRITREE -o out.nwk $DATA/five.txt; status=$?; cat out.nwk; ls -A; exit $status

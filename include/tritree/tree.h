@@ -64,15 +64,19 @@ class Tree {
 
 // The tree as one Newick line, without a newline: "(A:1.00000,(B:2.00000,
 // C:3.00000):0.50000);". Every branch length has five decimals; a node
-// with kNoLength gets none, and so does the root when its length is 0. A
-// name, or an inner node's label, holding a blank, tab, newline, carriage
-// return or one of ( ) [ ] ' : ; , is put in single quotes, its own quotes
-// doubled; other
-// names are written as they stand. ReadNewick (tritree/newick.h) reads it
-// back. With negativeLengthsAsZero, a negative branch length is written
-// as 0.
+// with kNoLength gets none, and so does the root when its length is 0.
+// With Quoting::kNeeded, a name, or an inner node's label, holding a
+// blank, tab, newline, carriage return or one of ( ) [ ] ' : ; , is put in
+// single quotes, its own quotes doubled, and other names are written as
+// they stand; with Quoting::kAll, every non-empty name and label is quoted
+// so, which readers that give other characters a meaning (an underscore
+// read as a blank, say) read back unchanged. ReadNewick
+// (tritree/newick.h) reads either back. With negativeLengthsAsZero, a
+// negative branch length is written as 0.
 struct NewickOptions {
+  enum class Quoting { kNeeded, kAll };
   bool negativeLengthsAsZero = false;
+  Quoting quoting = Quoting::kNeeded;
 };
 std::string WriteNewick(const Tree& tree, const NewickOptions& options = {});
 
