@@ -48,7 +48,7 @@ std::optional<std::string_view> LineReader::Peek() {
     }
     if (atEnd_) return std::nullopt;
     searched = size;
-    if (!Refill()) return std::nullopt;
+    Refill();  // at the end, the last line is the rest, which has no newline
   }
 }
 
