@@ -1,6 +1,7 @@
 #include "reader/line_reader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "reader/token_reader.h"
@@ -19,8 +20,8 @@ bool IsBlank(std::string_view line) { return std::ranges::all_of(line, IsSpace);
 
 bool LineReader::Refill() {
   if (atEnd_) return false;
-  const std::size_t kept = buffer_.size() - begin_;
-  std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(begin_));
+  const std::size_t kept = buffer_.size();
   buffer_.resize(kept + kBlockSize);
   const std::size_t got = source_.Read(buffer_.data() + kept, kBlockSize);
   buffer_.resize(kept + got);
@@ -35,7 +36,7 @@ std::optional<std::string_view> LineReader::Peek() {
   for (;;) {
     const char* const start = buffer_.data() + begin_;
     const std::size_t size = buffer_.size() - begin_;
-    const void* const newline = std::memchr(start + searched, '\n', size - searched);
+    const void* const newline = size > searched ? std::memchr(start + searched, '\n', size - searched) : nullptr;
     if (newline != nullptr || (atEnd_ && size > 0)) {
       const std::size_t length = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : size;
       std::string_view line(start, length);
