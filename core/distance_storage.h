@@ -92,6 +92,22 @@ class DistanceStorage {
       matrix.doubles_(i, j) = mean;
     }
   }
+
+  // As Average, for layouts that can leave one entry of a pair out: an
+  // entry that is missing (negative) takes the other's value instead of
+  // being averaged with it.
+  static void AverageGiven(DistanceMatrix& matrix, int i, int j, float arriving) {
+    if (arriving < 0) return;
+    if ((matrix.singlePrecision_ ? matrix.singles_(i, j) : matrix.doubles_(i, j)) < 0) {
+      if (matrix.singlePrecision_) {
+        matrix.singles_(i, j) = arriving;
+      } else {
+        matrix.doubles_(i, j) = arriving;
+      }
+      return;
+    }
+    Average(matrix, i, j, arriving);
+  }
 };
 
 }  // namespace tritree

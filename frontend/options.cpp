@@ -52,8 +52,10 @@ constexpr const char* kShared =
     "  -o, --output=FILE       write the %s to FILE instead of standard output;\n"
     "                          FILE is replaced only when every dataset gave one\n"
     "      --format=LAYOUT     the input's layout: square (the default), lower,\n"
-    "                          upper (triangular, with or without the diagonal)\n"
-    "                          or strict (names in exactly 10 columns)\n"
+    "                          upper (triangular, with or without the diagonal),\n"
+    "                          strict (names in exactly 10 columns), pairs (one\n"
+    "                          line per pair: two names and a distance) or table\n"
+    "                          (CSV or TSV with a header row of names)\n"
     "      --datasets=N|all    read N matrices one after another (or all of them)\n"
     "                          and write one %s for each, in input order\n"
     "      --threads=N         read and build on N threads (default: one per core)\n"
@@ -160,6 +162,8 @@ std::optional<Layout> LayoutNamed(std::string_view name) {
   if (name == "lower") return Layout::kLower;
   if (name == "upper") return Layout::kUpper;
   if (name == "strict") return Layout::kStrict;
+  if (name == "pairs") return Layout::kPairs;
+  if (name == "table") return Layout::kTable;
   return std::nullopt;
 }
 
@@ -210,7 +214,7 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
           options.layout = *layout;
           break;
         }
-        return UsageError(program, "--format must be square, lower, upper or strict, not \"" + Shown(optarg) + "\"");
+        return UsageError(program, "--format must be square, lower, upper, strict, pairs or table, not \"" + Shown(optarg) + "\"");
       case kDatasets:
         if (value == "all") {
           options.datasets.reset();

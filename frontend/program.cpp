@@ -67,6 +67,8 @@ std::string Hint(Layout layout) {
     case Layout::kStrict:
       return " (are its names in 10 columns? try --format strict)";
     case Layout::kSquare:
+    case Layout::kPairs:
+    case Layout::kTable:
       break;
   }
   return "";

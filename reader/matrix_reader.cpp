@@ -15,10 +15,13 @@
 
 #include "reader/decompress.h"
 #include "reader/layout_guess.h"
+#include "reader/line_reader.h"
 #include "reader/lookahead_tokens.h"
+#include "reader/pair_reader.h"
 #include "reader/parallel_square.h"
 #include "reader/read_internal.h"
 #include "reader/record_reader.h"
+#include "reader/table_reader.h"
 #include "reader/taxon_count.h"
 #include "reader/text_source.h"
 #include "reader/token_reader.h"
@@ -51,7 +54,8 @@ struct MatrixReader::State {
         source(std::make_unique<RecordingSource>(Decompressing(Counted(std::move(raw), options)),
                                                  kGuessedFromBytes)),
         tokenReader(*source),
-        tokens(tokenReader) {}
+        tokens(tokenReader),
+        lines(*source) {}
 
   // Input that the parallel reader may read at any place.
   State(std::unique_ptr<PlacedSource> raw, ReadOptions readOptions)
@@ -59,7 +63,8 @@ struct MatrixReader::State {
         text(raw.get()),
         source(std::make_unique<RecordingSource>(Decompressing(std::move(raw)), kGuessedFromBytes)),
         tokenReader(*source),
-        tokens(tokenReader) {}
+        tokens(tokenReader),
+        lines(*source) {}
 
   // The records of a matrix of n taxa, read on several threads where the
   // input allows it; nothing when the one-thread reader is to read them.
@@ -98,6 +103,7 @@ struct MatrixReader::State {
   std::unique_ptr<RecordingSource> source;
   TokenReader tokenReader;
   LookaheadTokens tokens;
+  LineReader lines;  // for the layouts of lines, which take no tokens
   int matricesRead = 0;
 };
 
@@ -127,6 +133,16 @@ MatrixReader::~MatrixReader() = default;
 std::optional<DistanceMatrix> MatrixReader::Next() {
   State& state = *state_;
   const bool first = state.matricesRead++ == 0;
+  if (state.options.layout == Layout::kPairs || state.options.layout == Layout::kTable) {
+    std::optional<DistanceMatrix> matrix =
+        state.options.layout == Layout::kPairs ? ReadPairs(state.lines) : ReadTable(state.lines);
+    if (!matrix && first) {
+      throw InputError(state.options.layout == Layout::kPairs
+                           ? "the input is empty: it must list pairs of names, each with a distance"
+                           : "the input is empty: it must start with a header row of names");
+    }
+    return matrix;
+  }
   try {
     const std::optional<int> count = ReadTaxonCount(state.tokens, first);
     if (!count) return std::nullopt;

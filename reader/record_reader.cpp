@@ -41,6 +41,9 @@ class RecordReader {
         case Layout::kUpper:
           ReadUpperRecord(i);
           break;
+        case Layout::kPairs:
+        case Layout::kTable:
+          break;  // lines, read by their own readers
       }
     }
     if (layout_ == Layout::kLower) FillFromLower();

@@ -50,3 +50,24 @@ malformed-02 status=1 in="3\ns1  0  16.53  18.50\ntaxon_2\t16.53\t0\t16.61\ntaxo
 malformed-11 status=1 in="2\n_i_OfH9FuAOLXsX-hJVM7DsWTGMZwjj7x 0 2\n4ohwVDaQjZY-1Sn9r3S1.2CHdS0a5v1xp2KWvdl6xc.\n" err="tritree: the input ends in record 2 of 2 (\"4ohwVDaQjZY-1Sn9r3S1.2CHdS0a5v1xp2KWvdl6xc.\") after 0 of its 2 distances\n"
 malformed-12 status=1 in="3\nA1\v0\n\n\n" err="tritree: the input ends in record 1 of 3 (\"A1\") after 1 of its 3 distances\n"
 malformed-17 status=1 in="\n\n" err="tritree: the input is empty: it must start with the number of taxa\n"
+
+# Pair lists (--format pairs) and tables (--format table): the line, and
+# the field where one is at fault. Read on standard input.
+pairs-empty status=1 in="\n\n" err="tritree: the input is empty: it must list pairs of names, each with a distance\n" $ $TRITREE --format pairs
+pairs-short-line status=1 in="A B 1\nA C\n" err="tritree: line 2: expected two names and a distance, found 2 fields\n" $ $TRITREE --format pairs
+pairs-not-a-number status=1 in="query\treference\tdistance\nA\tB\t0.1\nA\tC\tx\n" err="tritree: line 3, field 3: \"x\" is not a number\n" $ $TRITREE --format pairs
+pairs-infinite status=1 in="A,B,1e39\n" err="tritree: line 1, field 3: \"1e39\" is an infinite distance\n" $ $TRITREE --format pairs
+pairs-empty-name status=1 in="A,B,1\nA,,2\n" err="tritree: line 2, field 2: the name is empty\n" $ $TRITREE --format pairs
+pairs-control-name status=1 in="A B 1\nA \x1b[31m 2\n" err="tritree: line 2, field 2: the name \"\\x1b[31m\" contains the control character \\x1b; names must be printable\n" $ $TRITREE --format pairs
+pairs-diagonal status=1 in="A B 1\nB B 0\nA A 0.5\n" err="tritree: line 3, field 3: the distance from \"A\" to itself is \"0.5\"; it must be 0\n" $ $TRITREE --format pairs
+pairs-twice status=1 in="A B 1\nB A 1\nB C 2\nB A 1\n" err="tritree: line 4: the pair \"B\" \"A\" was given already on line 2\n" $ $COMPLETE --format pairs
+pairs-second-dataset status=1 in="A B 1\nA C 2\nB C 2\n\nX Y 1\nX Z -\n" out="(A:0.50000,B:0.50000,C:1.50000);\n" err="tritree: dataset 2: line 6, field 3: \"-\" is not a number\n" $ $TRITREE --format pairs --datasets all
+table-empty status=1 in="" err="tritree: the input is empty: it must start with a header row of names\n" $ $TRITREE --format table
+table-no-separator status=1 in="A B\nA 0 1\nB 1 0\n" err="tritree: line 1: the header \"A B\" holds no tab or comma: a table's cells are separated by tabs or commas\n" $ $TRITREE --format table
+table-empty-name status=1 in=",A,\n" err="tritree: line 1, field 3: the name is empty\n" $ $TRITREE --format table
+table-row-count status=1 in=",A,B,C\nA,0,1,2\nB,1,0\n" err="tritree: line 3: found 3 cells, expected 4: a name and 3 distances\n" $ $TRITREE --format table
+table-header-without-corner status=1 in="A,B\nA,0,1\nB,1,0\n" err="tritree: line 2: found 3 cells, expected 2: a name and 1 distances (has the header no first cell before the names?)\n" $ $TRITREE --format table
+table-row-name status=1 in="\tA\tB\nB\t0\t1\nA\t1\t0\n" err="tritree: line 2, field 1: the row's name is \"B\", but the header names \"A\" in this place (line 1, field 2)\n" $ $COMPLETE --format table
+table-not-a-number status=1 in=",A,B\nA,0,1\nB,one,0\n" err="tritree: line 3, field 2: \"one\" is not a number\n" $ $TRITREE --format table
+table-ends-early status=1 in=",A,B,C\nA,0,1,2\n" err="tritree: the input ends after line 2: the table has 1 of its 3 rows\n" $ $TRITREE --format table
+table-blank-line status=1 in=",A,B\nA,0,1\n\nB,1,0\n" err="tritree: line 3: the line is blank: the table has 1 of its 2 rows\n" $ $TRITREE --format table

@@ -23,6 +23,11 @@ method-nj out="6\nA 0 17.2 11 21.3 24 17.774999856948853\nB 17.2 0 10.1 23 26.5 
 strict out="4\nT1         0 3 5 6\nT2         3 0 6 7\nT3         5 6 0 7\nT4         6 7 7 0\n" err="WARNING: 5 T5 cannot be placed in the tree! " $ $COMPLETE --output-format strict --drop-unplaced $DATA/unplaced.txt
 strict-long-name status=1 err="tritree: the name \"LongerThanTen\" is longer than the 10 characters of --output-format strict\n" $ $COMPLETE --output-format strict $DATA/long_name.txt
 strict-same-names status=1 err="tritree: two taxa are named \"Same\": --output-format strict needs names that tell them apart\n" $ $COMPLETE --output-format strict $DATA/same_names.txt
+# Pair lists and tables are written back in the square layout, missing
+# distances filled in, taxa in order of first appearance.
+pairs out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 8 4.5\nT4 6 7 8 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n" $ grep -v 'T3.T4' $DATA/five_pairs.tsv | $COMPLETE --format pairs
+table-names-with-blanks status=1 err="tritree: the name \"T one\" holds a blank, which only --output-format strict can write\n" $ sed 's/T1/T one/g' $DATA/five_table.csv | $COMPLETE --format table
+table-strict out="5\nT one      0 3 5 6 2.5\nT2         3 0 6 7 3.5\nT3         5 6 0 7 4.5\nT4         6 7 7 0 5.5\nT5         2.5 3.5 4.5 5.5 0\n" $ sed 's/T1/T one/g; s/,7,0/,NA,0/' $DATA/five_table.csv | $COMPLETE --format table --output-format strict
 blank-name-square status=1 err="tritree: the name \"T one\" holds a blank, which only --output-format strict can write\n" $ $COMPLETE --format strict $DATA/strict.txt
 beyond-single-precision status=1 err="tritree: the path length between \"C\" and \"D\" is 6.0000000109955115e+38, beyond single precision: the completed matrix could not be read back\n" $ $COMPLETE -o out.txt $DATA/beyond_single.txt; status=$?; ls -A; exit $status
 

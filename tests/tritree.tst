@@ -11,7 +11,7 @@ version out="tritree 1.1.0\ntritree-complete 1.1.0\n" $ $TRITREE --version && $C
 unknown-option status=2 err="tritree: unknown option \"--bogus\"; see tritree --help\n" $ $TRITREE --bogus $DATA/five.txt
 unknown-short-option status=2 err="tritree: unknown option \"-x\"; see tritree --help\n" $ $TRITREE -qx $DATA/five.txt
 missing-value status=2 err="tritree: the option \"--format\" needs a value; see tritree --help\n" $ $TRITREE $DATA/five.txt --format
-bad-format status=2 err="tritree: --format must be square, lower, upper or strict, not \"phylip\"; see tritree --help\n" $ $TRITREE --format=phylip $DATA/five.txt
+bad-format status=2 err="tritree: --format must be square, lower, upper, strict, pairs or table, not \"phylip\"; see tritree --help\n" $ $TRITREE --format=phylip $DATA/five.txt
 bad-threads status=2 err="tritree: --threads must be a whole number from 1 to 1024, not \"many\"; see tritree --help\n" $ $TRITREE --threads=many $DATA/five.txt
 bad-datasets status=2 err="tritree: --datasets must be all or a whole number of at least 1, not \"0\"; see tritree --help\n" $ $TRITREE --datasets 0 $DATA/five.txt
 method-unknown status=2 err="tritree: --method must be triangle, nj, bionj, mvr or mvr-fill, not \"upgma\"; see tritree --help\n" $ $TRITREE --method=upgma $DATA/five.txt
@@ -28,6 +28,16 @@ strict out="('T one':1.00000,T2:2.00000,(T5:1.00000,(T3xxxxxxx3:3.00000,T4:4.000
 hint-lower status=1 err="tritree: record 1 of 5 (\"T1\"), distance 1 of 5: \"T2\" is not a number (is it a lower-triangular matrix? try --format lower)\n" $ $TRITREE $DATA/lower.txt
 hint-upper status=1 err="tritree: record 2 of 5 (\"T2\"), distance 5 of 5: \"T3\" is not a number (is it an upper-triangular matrix? try --format upper)\n" $ $TRITREE $DATA/upper_diagonal.txt
 hint-strict status=1 err="tritree: record 1 of 5 (\"T\"), distance 1 of 5: \"one\" is not a number (are its names in 10 columns? try --format strict)\n" $ $TRITREE $DATA/strict.txt
+
+# Pair lists and tables: the same tree as the square matrix they hold, from
+# a file, compressed, or as datasets.
+pairs out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --format pairs $DATA/five_pairs.tsv && tr '\t' ' ' <$DATA/five_pairs.tsv | $TRITREE --format=pairs
+pairs-csv-header-both-ways out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ { echo query,reference,distance; tr '\t' , <$DATA/five_pairs.tsv; awk -F'\t' '{print $2 "," $1 "," $3}' $DATA/five_pairs.tsv; } | $TRITREE --format pairs
+pairs-compressed out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ for c in gzip bzip2 zstd; do $c -q -c $DATA/five_pairs.tsv | $TRITREE --format pairs; done
+pairs-datasets status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\nWARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ { cat $DATA/five_pairs.tsv; printf '\nA B 1\n\n\n'; cat $DATA/five_pairs.tsv; } | $TRITREE --format pairs --datasets all
+pairs-missing out="(T2:2.00000,T3:4.00000,(T1:1.00000,T4:5.00000):0.00000);\n" $ a=$(grep -v T5 $DATA/five_pairs.tsv | grep -v 'T3.T4' | $TRITREE --format pairs); b=$(printf '4\nT1 0 3 5 6\nT2 3 0 6 7\nT3 5 6 0 -1\nT4 6 7 -1 0\n' | $TRITREE); echo "$a"; [ "$a" = "$b" ]
+table out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --format table $DATA/five_table.csv && tr , '\t' <$DATA/five_table.csv | $TRITREE --format table
+table-datasets out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ cat $DATA/five_table.csv $DATA/five_table.csv | gzip | $TRITREE --format table --datasets all
 
 # Compressed input: by file, on standard input, cut short.
 gzip-file out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ gzip -c $DATA/five.txt >five.txt.gz; $TRITREE five.txt.gz

@@ -35,6 +35,20 @@ enum class Layout {
   // characters of its record's line, blanks included (trailing ones
   // dropped); a distance may follow the name without a blank.
   kStrict,
+  // No count: one line per pair, two names and a distance, then perhaps
+  // more fields, separated by tabs, commas or blanks (as the first line
+  // is); a first line whose third field is not a number is a header. Taxa
+  // are numbered as their names first appear; a pair not listed is
+  // missing, a pair listed both ways is averaged, a pair listed twice the
+  // same way is an error; a taxon's distance to itself must be 0. A blank
+  // line ends a matrix, and the next one starts after it.
+  kPairs,
+  // No count: a header line of n names after a first cell that is empty
+  // or a label, then n rows of a name (the header's names in order) and n
+  // distances, separated by tabs, or by commas when the header holds no
+  // tab. An empty cell or NA is missing; of a pair whose one entry is
+  // missing, the other is taken; the diagonal is ignored.
+  kTable,
 };
 
 // The columns of a name in the strict layout.
@@ -67,12 +81,15 @@ class InputError : public std::runtime_error {
       : std::runtime_error(message), record_(record), name_(std::move(name)), distance_(distance) {}
 
   // The record (1 to n) where the problem lies; 0 when it lies before the
-  // records, in the count.
+  // records, in the count. In the pairs and table layouts, the line (from
+  // 1, counted from the start of the input); 0 when the problem lies with
+  // no one line.
   int record() const { return record_; }
   // That record's name as read; empty when the record has none yet.
   const std::string& name() const { return name_; }
   // The distance within the record (1 to n); 0 when the problem is not
-  // with one distance.
+  // with one distance. In the pairs and table layouts, the field of the
+  // line (from 1), or 0.
   int distance() const { return distance_; }
   // A layout in which the text reads without this error, when the square
   // layout failed and another one explains the text.

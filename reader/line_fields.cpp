@@ -1,0 +1,74 @@
+#include "reader/line_fields.h"
+
+#include <limits>
+
+#include "reader/text.h"
+#include "reader/token_reader.h"
+#include "tritree/read.h"
+
+namespace tritree {
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+Separator SeparatorOf(std::string_view line) {
+  if (line.find('\t') != std::string_view::npos) return Separator::kTab;
+  if (line.find(',') != std::string_view::npos) return Separator::kComma;
+  return Separator::kBlanks;
+}
+
+std::vector<std::string_view> FieldsOf(std::string_view line, Separator separator) {
+  std::vector<std::string_view> fields;
+  if (separator == Separator::kBlanks) {
+    for (std::size_t start = 0;;) {
+      while (start < line.size() && IsSpace(line[start])) ++start;
+      if (start == line.size()) return fields;
+      std::size_t stop = start;
+      while (stop < line.size() && !IsSpace(line[stop])) ++stop;
+      fields.push_back(line.substr(start, stop - start));
+      start = stop;
+    }
+  }
+  const char mark = separator == Separator::kTab ? '\t' : ',';
+  for (std::size_t start = 0;;) {
+    const std::size_t stop = line.find(mark, start);
+    fields.push_back(Trimmed(line.substr(start, stop - start)));
+    if (stop == std::string_view::npos) return fields;
+    start = stop + 1;
+  }
+}
+
+void FailAtField(int line, int field, const std::string& problem, std::string_view name) {
+  std::string where = "line " + std::to_string(line);
+  if (field > 0) where += ", field " + std::to_string(field);
+  throw InputError(where + ": " + problem, line, std::string(name), field);
+}
+
+std::string_view NameAt(std::string_view text, int line, int field) {
+  if (text.empty()) FailAtField(line, field, "the name is empty");
+  // A control character would break the tree line (a NUL ends it for C
+  // readers) or act on a terminal.
+  if (const std::string_view control = ControlCharacterIn(text); !control.empty()) {
+    FailAtField(line, field,
+                "the name " + QuotedForMessage(text) + " contains the control character " + Hex(control) +
+                    "; names must be printable",
+                text);
+  }
+  return text;
+}
+
+float DistanceAt(std::string_view text, int line, int field) {
+  float value;
+  if (text.empty() || !ParseDistance(text, value)) FailAtField(line, field, QuotedForMessage(text) + " is not a number");
+  if (value == std::numeric_limits<float>::infinity())
+    FailAtField(line, field, QuotedForMessage(text) + " is an infinite distance");
+  return value;
+}
+
+}  // namespace tritree

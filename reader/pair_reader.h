@@ -1,0 +1,18 @@
+#pragma once
+
+// The pair list: one line per pair of taxa, two names and a distance.
+
+#include <optional>
+
+#include "reader/line_reader.h"
+#include "tritree/distance_matrix.h"
+
+namespace tritree {
+
+// The next list of pairs: from the next line that is not blank to a blank
+// line or the end of the input; nothing when only blank lines are left.
+// Throws InputError, naming the line and field, for lines that are not
+// pairs.
+std::optional<DistanceMatrix> ReadPairs(LineReader& lines);
+
+}  // namespace tritree

@@ -1,0 +1,102 @@
+// A square table as data-frame libraries write it: a header row whose
+// first cell is empty or a label and whose other cells name the taxa, then
+// one row per taxon in the same order, its name first. Cells are separated
+// by tabs, or by commas when the header has no tab; an empty cell or "NA"
+// is a missing distance.
+
+#include "reader/table_reader.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/distance_storage.h"
+#include "reader/line_fields.h"
+#include "reader/text.h"
+#include "tritree/read.h"
+
+namespace tritree {
+namespace {
+
+class TableReader {
+ public:
+  explicit TableReader(LineReader& lines) : lines_(lines) {}
+
+  std::optional<DistanceMatrix> Read() && {
+    const std::optional<std::string_view> header = lines_.NextNotBlank();
+    if (!header) return std::nullopt;
+    ReadHeader(*header);
+    for (int i = 0; i < n_; ++i) ReadRow(i);
+    return std::move(matrix_);
+  }
+
+ private:
+  std::string Rows(int read) const {
+    return "the table has " + std::to_string(read) + " of its " + std::to_string(n_) + " rows";
+  }
+
+  void ReadHeader(std::string_view line) {
+    headerLine_ = lines_.number();
+    separator_ = SeparatorOf(line);
+    if (separator_ == Separator::kBlanks) {
+      FailAtField(headerLine_, 0,
+                  "the header " + QuotedForMessage(line) + " holds no tab or comma: a table's cells are separated "
+                  "by tabs or commas");
+    }
+    const std::vector<std::string_view> fields = FieldsOf(line, separator_);
+    for (std::size_t k = 1; k < fields.size(); ++k)
+      DistanceStorage::Names(matrix_).emplace_back(NameAt(fields[k], headerLine_, static_cast<int>(k + 1)));
+    n_ = matrix_.size();
+    if (n_ == 0) FailAtField(headerLine_, 0, "the header names no taxa");
+  }
+
+  void ReadRow(int i) {
+    const std::optional<std::string_view> line = lines_.Next();
+    if (!line) throw InputError("the input ends after line " + std::to_string(lines_.number()) + ": " + Rows(i));
+    const int number = lines_.number();
+    if (IsBlank(*line)) FailAtField(number, 0, "the line is blank: " + Rows(i));
+    const std::vector<std::string_view> fields = FieldsOf(*line, separator_);
+    const auto expected = static_cast<std::size_t>(n_) + 1;
+    if (fields.size() != expected) {
+      FailAtField(number, 0,
+                  "found " + std::to_string(fields.size()) + " cells, expected " + std::to_string(expected) +
+                      ": a name and " + std::to_string(n_) + " distances" +
+                      (fields.size() == expected + 1 ? " (has the header no first cell before the names?)" : ""));
+    }
+    const std::string& name = matrix_.names()[static_cast<std::size_t>(i)];
+    if (fields[0] != name) {
+      FailAtField(number, 1,
+                  "the row's name is " + QuotedForMessage(fields[0]) + ", but the header names " +
+                      QuotedForMessage(name) + " in this place (line " + std::to_string(headerLine_) + ", field " +
+                      std::to_string(i + 2) + ")",
+                  fields[0]);
+    }
+    DistanceStorage::VisitDistances(matrix_, [&](auto& triangle) {
+      const auto later = triangle.NewRow(static_cast<std::size_t>(n_ - i - 1));
+      for (int j = i + 1; j < n_; ++j) later[static_cast<std::size_t>(j - i - 1)] = Cell(fields, number, j);
+    });
+    Cell(fields, number, i);  // the diagonal, read and ignored
+    for (int j = 0; j < i; ++j) DistanceStorage::AverageGiven(matrix_, j, i, Cell(fields, number, j));
+  }
+
+  // The distance to taxon j in a row; negative when missing.
+  static float Cell(const std::vector<std::string_view>& fields, int line, int j) {
+    const std::string_view text = fields[static_cast<std::size_t>(j) + 1];
+    if (text.empty() || text == "NA") return -1;
+    return DistanceAt(text, line, j + 2);
+  }
+
+  LineReader& lines_;
+  Separator separator_ = Separator::kTab;
+  int headerLine_ = 0;
+  int n_ = 0;
+  DistanceMatrix matrix_;
+};
+
+}  // namespace
+
+std::optional<DistanceMatrix> ReadTable(LineReader& lines) { return TableReader(lines).Read(); }
+
+}  // namespace tritree

@@ -1,0 +1,148 @@
+// The layouts of lines: the pair list and the table, read through the
+// library's entry points.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tritree/read.h"
+
+namespace tritree {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::vector<DistanceMatrix> ReadAll(const std::string& text, Layout layout) {
+  ReadOptions options;
+  options.layout = layout;
+  MatrixReader reader = MatrixReader::OfText(text, options);
+  std::vector<DistanceMatrix> matrices;
+  while (std::optional<DistanceMatrix> matrix = reader.Next()) matrices.push_back(std::move(*matrix));
+  return matrices;
+}
+
+DistanceMatrix ReadOne(const std::string& text, Layout layout) {
+  std::vector<DistanceMatrix> matrices = ReadAll(text, layout);
+  EXPECT_EQ(matrices.size(), 1u) << text.substr(0, 200);
+  return matrices.empty() ? DistanceMatrix() : std::move(matrices.front());
+}
+
+// The message, line and field of the error that reading `text` throws.
+struct Refusal {
+  std::string message;
+  int line = 0;
+  int field = 0;
+  bool operator==(const Refusal&) const = default;
+};
+
+Refusal ErrorOf(const std::string& text, Layout layout) {
+  try {
+    ReadAll(text, layout);
+  } catch (const InputError& error) {
+    return {error.what(), error.record(), error.distance()};
+  }
+  return {"no error"};
+}
+
+TEST(ReadPairs, TakesTabsCommasOrBlanksAHeaderAndFieldsAfterTheDistance) {
+  for (const char* text : {"query\treference\tdistance\tp\nA\tB\t0.5\t0\nB\tC\t0.25\t0\n",
+                           "\xef\xbb\xbfquery,reference,distance\r\nA,B,0.5,x\r\nB,C,0.25\r\n",
+                           "  A   B 0.5 0 1/1000\nB C   0.25\n\n\n"}) {
+    const DistanceMatrix m = ReadOne(text, Layout::kPairs);
+    EXPECT_EQ(m.names(), (Names{"A", "B", "C"})) << text;
+    EXPECT_EQ(m(0, 1), 0.5) << text;
+    EXPECT_EQ(m(2, 1), 0.25) << text;
+    EXPECT_TRUE(m.missing(0, 2)) << text;
+    EXPECT_FALSE(m.averaged()) << text;
+  }
+  EXPECT_EQ(ReadOne("A B 1\nB C 2", Layout::kPairs).size(), 3);  // the last line without its newline
+}
+
+TEST(ReadPairs, NumbersTaxaByFirstAppearanceAndAveragesPairsGivenBothWays) {
+  const DistanceMatrix m = ReadOne("C\tA\t1\nA\tC\t2\nA\tA\t0\nB\tB\t0\nD\tC\t-1\nC\tD\t3\n", Layout::kPairs);
+  EXPECT_EQ(m.names(), (Names{"C", "A", "B", "D"}));
+  EXPECT_EQ(m(0, 1), 1.5);
+  EXPECT_TRUE(m.averaged());
+  EXPECT_EQ(m(0, 3), 3);  // a missing entry takes the other's value
+  for (int other : {0, 1, 3}) EXPECT_TRUE(m.missing(2, other));
+}
+
+TEST(ReadPairs, ReadsDatasetsSeparatedByBlankLines) {
+  const std::vector<DistanceMatrix> matrices =
+      ReadAll("\n\nA B 1\nB C 2\n\n \nX Y 3\n\nP Q 4\nQ P 4\n\n", Layout::kPairs);
+  ASSERT_EQ(matrices.size(), 3u);
+  EXPECT_EQ(matrices[1].names(), (Names{"X", "Y"}));
+  EXPECT_EQ(matrices[2](0, 1), 4);
+  // Lines are numbered from the start of the input.
+  EXPECT_EQ(ErrorOf("A B 1\n\nA B 1\nA B 2\n", Layout::kPairs),
+            (Refusal{"line 4: the pair \"A\" \"B\" was given already on line 3", 4, 0}));
+}
+
+TEST(ReadPairs, ReadsLinesLongerThanOneBlock) {
+  const std::string name(3 << 20, 'n');
+  EXPECT_EQ(ReadOne("a\t" + name + "\t1\n" + name + "\tb\t2", Layout::kPairs).names()[1], name);
+}
+
+TEST(ReadPairs, ReportsWhatIsWrongWithLineAndField) {
+  const std::pair<const char*, Refusal> cases[] = {
+      {"\n \n", {"the input is empty: it must list pairs of names, each with a distance"}},
+      {"A B 1\nA B\n", {"line 2: expected two names and a distance, found 2 fields", 2, 0}},
+      {"A,B,1\nC\n", {"line 2: expected two names and a distance, found 1 field", 2, 0}},
+      {"A B 1\nA C x\n", {"line 2, field 3: \"x\" is not a number", 2, 3}},
+      {"A B 1\nA C inf\n", {"line 2, field 3: \"inf\" is an infinite distance", 2, 3}},
+      {"A,B,1\n,C,1\n", {"line 2, field 1: the name is empty", 2, 1}},
+      {"A B 1\nA C\x01 1\n",
+       {"line 2, field 2: the name \"C\\x01\" contains the control character \\x01; names must be printable", 2, 2}},
+      {"A B 1\nB B 0.5\n", {"line 2, field 3: the distance from \"B\" to itself is \"0.5\"; it must be 0", 2, 3}},
+      {"A\tB\t1\nB\tA\t1\nA\tB\t1\n", {"line 3: the pair \"A\" \"B\" was given already on line 1", 3, 0}},
+  };
+  for (const auto& [input, refusal] : cases) EXPECT_EQ(ErrorOf(input, Layout::kPairs), refusal) << input;
+}
+
+TEST(ReadTable, ReadsTsvAndCsvWithMissingCells) {
+  for (const char* text : {"\tA\tB\tC\nA\t0\t1\tNA\nB\t1\t0\t\nC\t2\tNA\t0\n",
+                           "\xef\xbb\xbftaxon,A,B,C\r\nA,0,1,\r\nB,1,0,NA\r\nC,2,,0\r\n\r\n"}) {
+    const DistanceMatrix m = ReadOne(text, Layout::kTable);
+    EXPECT_EQ(m.names(), (Names{"A", "B", "C"})) << text;
+    EXPECT_EQ(m(0, 1), 1) << text;
+    EXPECT_EQ(m(0, 2), 2) << text;  // given below the diagonal only
+    EXPECT_TRUE(m.missing(1, 2)) << text;
+    EXPECT_FALSE(m.averaged()) << text;
+  }
+  const DistanceMatrix averaged = ReadOne(",A,B\nA,0,1\nB,2,0\n", Layout::kTable);
+  EXPECT_EQ(averaged(0, 1), 1.5);
+  EXPECT_TRUE(averaged.averaged());
+}
+
+TEST(ReadTable, ReadsTablesOneAfterAnother) {
+  const std::vector<DistanceMatrix> matrices = ReadAll(",A,B\nA,0,1\nB,1,0\n\n,X\nX,0\n", Layout::kTable);
+  ASSERT_EQ(matrices.size(), 2u);
+  EXPECT_EQ(matrices[1].names(), (Names{"X"}));
+}
+
+TEST(ReadTable, ReportsWhatIsWrongWithLineAndField) {
+  const std::pair<const char*, Refusal> cases[] = {
+      {"", {"the input is empty: it must start with a header row of names"}},
+      {"A B\n", {"line 1: the header \"A B\" holds no tab or comma: a table's cells are separated by tabs or commas",
+                 1, 0}},
+      {"label,\n", {"line 1, field 2: the name is empty", 1, 2}},
+      {"\n,A,B\nA,0,1\n", {"the input ends after line 3: the table has 1 of its 2 rows"}},
+      {",A,B\nA,0,1\n\nB,1,0\n", {"line 3: the line is blank: the table has 1 of its 2 rows", 3, 0}},
+      {",A,B\nA,0,1,2,3\n", {"line 2: found 5 cells, expected 3: a name and 2 distances", 2, 0}},
+      {"A,B\nA,0,1\n",
+       {"line 2: found 3 cells, expected 2: a name and 1 distances (has the header no first cell before the "
+        "names?)",
+        2, 0}},
+      {",A,B\nA,0,1\nC,1,0\n",
+       {"line 3, field 1: the row's name is \"C\", but the header names \"B\" in this place (line 1, field 3)", 3,
+        1}},
+      {"\tA\tB\nA\t0\t1\nB\t1e39\t0\n", {"line 3, field 2: \"1e39\" is an infinite distance", 3, 2}},
+      {"\tA\tB\nA\t0\tn/a\n", {"line 2, field 3: \"n/a\" is not a number", 2, 3}},
+  };
+  for (const auto& [input, refusal] : cases) EXPECT_EQ(ErrorOf(input, Layout::kTable), refusal) << input;
+}
+
+}  // namespace
+}  // namespace tritree

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Distances as a genome-distance tool writes them: Debian's mash sketches
+# eight generated genomes, then writes their distances as a pair list
+# (mash dist) and as a lower triangle (mash triangle). Both must give the
+# same tree, and the same completed matrix. Skipped where mash is absent.
+set -u
+tritree_dir=$(cd "$1" && pwd)
+command -v mash >/dev/null || { echo "mash is not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# Two clades of four genomes of 5 kb, each clade 4% away from a common
+# ancestor and each genome 0.5% to 2% away from its clade's; Park-Miller
+# keeps them the same under every awk.
+awk 'BEGIN {
+  seed = 20261216
+  split("ACGT", base, "")
+  len = 5000
+  for (k = 1; k <= len; k++) ancestor[k] = base[1 + int(u() * 4)]
+  for (c = 1; c <= 2; c++) {
+    for (k = 1; k <= len; k++) clade[c, k] = (u() < 0.04) ? base[1 + int(u() * 4)] : ancestor[k]
+    for (t = 1; t <= 4; t++) {
+      name = sprintf("taxon%d.fa", (c - 1) * 4 + t)
+      printf ">%s\n", name > name
+      s = ""
+      for (k = 1; k <= len; k++) s = s ((u() < 0.005 * t) ? base[1 + int(u() * 4)] : clade[c, k])
+      for (k = 1; k <= len; k += 70) print substr(s, k, 70) > name
+      close(name)
+    }
+  }
+}
+function u() { seed = (seed * 16807) % 2147483647; return seed / 2147483647 }'
+
+mash sketch -o genomes taxon*.fa >/dev/null 2>&1 || { echo "mash sketch failed"; exit 1; }
+mash dist genomes.msh genomes.msh >pairs.tsv 2>/dev/null || { echo "mash dist failed"; exit 1; }
+mash triangle genomes.msh >triangle.txt 2>/dev/null || { echo "mash triangle failed"; exit 1; }
+
+failed=0
+same() {  # NAME FROM_TRIANGLE FROM_PAIRS
+  if [ "$2" != "$3" ] || [ -z "$2" ]; then
+    echo "FAIL $1"
+    printf 'from mash triangle: %s\nfrom mash dist:     %s\n' "$2" "$3"
+    failed=1
+  fi
+}
+for method in triangle nj; do
+  same "tree by $method" "$("$tritree_dir/tritree" --method $method --format lower triangle.txt)" \
+    "$("$tritree_dir/tritree" --method $method --format pairs pairs.tsv)"
+done
+same "completed matrix" "$("$tritree_dir/tritree-complete" --format lower triangle.txt)" \
+  "$("$tritree_dir/tritree-complete" --format pairs pairs.tsv)"
+# Every genome is a taxon of the tree.
+tree=$("$tritree_dir/tritree" --format pairs pairs.tsv)
+for k in 1 2 3 4 5 6 7 8; do
+  case $tree in *taxon$k.fa:*) ;; *) echo "FAIL taxon$k.fa is not in $tree"; failed=1 ;; esac
+done
+[ $failed -eq 0 ] && echo "mash dist and mash triangle give the same tree"
+exit $failed
