@@ -47,14 +47,14 @@ std::vector<option> OptionTable(Program program) {
 
 constexpr const char* kShared =
     "  -o, --output=FILE       write the %s to FILE instead of standard output;\n"
-    "                          FILE is replaced only when every dataset gave one\n"
+    "                          FILE is kept as it was when there is nothing to write\n"
     "      --format=LAYOUT     the input's layout: square (the default), lower,\n"
     "                          upper (triangular, with or without the diagonal)\n"
     "                          or strict (names in exactly 10 columns)\n"
     "      --datasets=N|all    read N matrices one after another (or all of them)\n"
     "                          and write one %s for each, in input order\n"
     "      --failed-as=LINE    write LINE in place of the %s of each dataset that\n"
-    "                          gives none, so that line K is dataset K's\n"
+    "                          gives none, so that each result keeps its place\n"
     "      --threads=N         read and build on N threads (default: one per core)\n"
     "  -q, --quiet             never show the progress line\n"
     "      --progress          show the progress line on standard error even when\n"
