@@ -222,25 +222,25 @@ class Run {
       named |= Print(PrintedMessage(message, options_.method), oldest.dataset);
     if (built.cannotWrite) {
       Error(*built.cannotWrite);
-      WriteFailedLine(out);
+      Failed(oldest.dataset, named, out);
     } else if (built.writeResult) {
       built.writeResult(out);
       wroteAny_ = true;
     } else {
       named |= Print(PrintedNotice(ProgramNotice::kNoResult, options_.method), oldest.dataset);
-      // Where the results do not go to standard output beside the notice,
-      // an error line tells which dataset has none.
-      if (!named && severalDatasets_ && (options_.output || options_.failedAs))
-        Error(DatasetPrefix(oldest.dataset) + "no " + Product() + " was built");
-      WriteFailedLine(out);
+      Failed(oldest.dataset, named, out);
     }
     ++done_;
     if (severalDatasets_) ShowDatasets();
   }
 
-  // A dataset gave no result: the line of --failed-as stands in its place.
-  void WriteFailedLine(std::FILE* out) {
+  // A dataset gave no result. Where the results do not go to standard
+  // output beside its notices, an error line names it unless one already
+  // has; the line of --failed-as stands in its place.
+  void Failed(long dataset, bool named, std::FILE* out) {
     allBuilt_ = false;
+    if (!named && severalDatasets_ && (options_.output || options_.failedAs))
+      Error(DatasetPrefix(dataset) + "no " + Product() + " was built");
     if (!options_.failedAs) return;
     std::fprintf(out, "%s\n", options_.failedAs->c_str());
     wroteAny_ = true;
