@@ -28,9 +28,6 @@ void ProgressLine::Clear() {
   shown_ = false;
 }
 
-}  // namespace tritree
-
-namespace tritree {
 
 std::string Percent(std::uint64_t part, std::uint64_t whole) {
   return std::to_string(whole > 0 ? part * 100 / whole : 0) + "%";
