@@ -26,6 +26,7 @@ enum OptionCode : int {
   kMethod,
   kNegativeAsZero,
   kQuote,
+  kFailedAs,
 };
 
 // getopt_long's table for the program, ending with its empty entry.
@@ -35,7 +36,7 @@ std::vector<option> OptionTable(Program program) {
       {"datasets", required_argument, nullptr, kDatasets}, {"threads", required_argument, nullptr, kThreads},
       {"quiet", no_argument, nullptr, 'q'},           {"progress", no_argument, nullptr, kProgress},
       {"help", no_argument, nullptr, 'h'},            {"version", no_argument, nullptr, 'V'},
-      {"method", required_argument, nullptr, kMethod}};
+      {"method", required_argument, nullptr, kMethod},       {"failed-as", required_argument, nullptr, kFailedAs}};
   if (program == Program::kTree) {
     table.push_back({"negative-as-zero", no_argument, nullptr, kNegativeAsZero});
     table.push_back({"quote", required_argument, nullptr, kQuote});
@@ -50,7 +51,7 @@ std::vector<option> OptionTable(Program program) {
 
 constexpr const char* kShared =
     "  -o, --output=FILE       write the %s to FILE instead of standard output;\n"
-    "                          FILE is replaced only when every dataset gave one\n"
+    "                          FILE is kept as it was when there is nothing to write\n"
     "      --format=LAYOUT     the input's layout: square (the default), lower,\n"
     "                          upper (triangular, with or without the diagonal),\n"
     "                          strict (names in exactly 10 columns), pairs (one\n"
@@ -58,6 +59,8 @@ constexpr const char* kShared =
     "                          (CSV or TSV with a header row of names)\n"
     "      --datasets=N|all    read N matrices one after another (or all of them)\n"
     "                          and write one %s for each, in input order\n"
+    "      --failed-as=LINE    write LINE in place of the %s of each dataset that\n"
+    "                          gives none, so that each result keeps its place\n"
     "      --threads=N         read and build on N threads (default: one per core)\n"
     "  -q, --quiet             never show the progress line\n"
     "      --progress          show the progress line on standard error even when\n"
@@ -129,7 +132,8 @@ std::string Help(Program program) {
                                        "name (all), for readers that misread some unquoted names");
   }
   char shared[2048];
-  std::snprintf(shared, sizeof shared, kShared, tree ? "tree" : "matrix", tree ? "tree" : "matrix");
+  const char* product = tree ? "tree" : "matrix";
+  std::snprintf(shared, sizeof shared, kShared, product, product, product);
   text += shared;
   if (!tree) {
     text += "      --drop-unplaced     leave out the taxa that the tree cannot place\n"
@@ -143,9 +147,9 @@ std::string Help(Program program) {
   return text;
 }
 
-CommandLine UsageError(Program program, const std::string& problem) {
+CommandLine UsageError(Program program, const std::string& problem, const std::string& after = "") {
   const std::string name = ProgramName(program);
-  return {std::nullopt, name + ": " + problem + "; see " + name + " --help\n", true, 2};
+  return {std::nullopt, name + ": " + problem + "; see " + name + " --help" + after + "\n", true, 2};
 }
 
 // A whole number from 1 to `largest`.
@@ -173,6 +177,54 @@ std::string Shown(const char* argument) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
+// An argument that getopt_long takes for one of the table's options: a long
+// option by its name or a unique beginning of it, or a cluster of short
+// options that starts with a known one.
+bool IsOption(std::string_view argument, const std::vector<option>& table, std::string_view shortOptions) {
+  if (argument.size() < 2 || argument[0] != '-') return false;
+  if (argument[1] != '-') return shortOptions.find(argument[1]) != std::string_view::npos && argument[1] != ':';
+  const std::string_view name = argument.substr(2, argument.find('=') - 2);
+  if (name.empty()) return argument == "--";
+  for (const option& entry : table)
+    if (entry.name != nullptr && std::string_view(entry.name).starts_with(name)) return true;
+  return false;
+}
+
+// How many single-character insertions, deletions and substitutions turn
+// one text into the other.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// "; did you mean --NAME?" when exactly one long option is close to an
+// unknown one: within two edits or, failing that, one the beginning of the
+// other.
+std::string Suggestion(std::string_view argument, const std::vector<option>& table) {
+  if (!argument.starts_with("--")) return "";
+  const std::string_view name = argument.substr(2, argument.find('=') - 2);
+  if (name.empty()) return "";
+  std::vector<std::string_view> near, related;
+  for (const option& entry : table) {
+    if (entry.name == nullptr) continue;
+    const std::string_view known = entry.name;
+    if (EditDistance(name, known) <= 2) near.push_back(known);
+    if (known.starts_with(name) || name.starts_with(known)) related.push_back(known);
+  }
+  const std::vector<std::string_view>& close = near.empty() ? related : near;
+  return close.size() == 1 ? "; did you mean --" + std::string(close[0]) + "?" : "";
+}
+
 bool Opens(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return false;
@@ -190,19 +242,21 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
   Options options;
   options.program = program;
   options.threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::vector<option> table = OptionTable(program);
+  constexpr const char* kShortOptions = ":o:qhV";
   std::vector<char*> args(argv, argv + argc);
-  if (argc >= 2 && std::string_view(argv[1]) != "-" && Opens(argv[1])) {
+  if (argc >= 2 && std::string_view(argv[1]) != "-" && !IsOption(argv[1], table, kShortOptions) &&
+      Opens(argv[1])) {
     options.input = argv[1];
     args.erase(args.begin() + 1);
   }
   args.push_back(nullptr);
   const int count = static_cast<int>(args.size()) - 1;
-  const std::vector<option> table = OptionTable(program);
   opterr = 0;
   optind = 0;  // 0 starts getopt afresh, as each call of this function must
   for (;;) {
     // A leading ':' makes a missing value ':' rather than '?'.
-    const int code = getopt_long(count, args.data(), ":o:qhV", table.data(), nullptr);
+    const int code = getopt_long(count, args.data(), kShortOptions, table.data(), nullptr);
     if (code == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
     switch (code) {
@@ -243,6 +297,9 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
           break;
         }
         return UsageError(program, "--method must be " + MethodChoices(false) + ", not \"" + Shown(optarg) + "\"");
+      case kFailedAs:
+        options.failedAs = value;
+        break;
       case kNegativeAsZero:
         options.negativeAsZero = true;
         break;
@@ -270,9 +327,10 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
                                        "\" needs a value");
       default: {
         // An unknown short option may share its argument with others.
-        const std::string shown = optopt > 0 && optopt < 256 ? std::string("-") + static_cast<char>(optopt)
-                                                            : Shown(args[static_cast<std::size_t>(optind - 1)]);
-        return UsageError(program, "unknown option \"" + shown + "\"");
+        const bool isShort = optopt > 0 && optopt < 256;
+        const char* argument = args[static_cast<std::size_t>(optind - 1)];
+        const std::string shown = isShort ? std::string("-") + static_cast<char>(optopt) : Shown(argument);
+        return UsageError(program, "unknown option \"" + shown + "\"", isShort ? "" : Suggestion(argument, table));
       }
     }
   }

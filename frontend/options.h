@@ -33,6 +33,9 @@ struct Options {
   bool dropUnplaced = false;
   // tritree-complete: names padded to 10 columns.
   bool strictOutput = false;
+  // The line written in place of the result of each dataset that gives
+  // none; none to write nothing there.
+  std::optional<std::string> failedAs;
   // Arguments after the input, which are ignored.
   std::vector<std::string> ignored;
 };
@@ -47,7 +50,8 @@ struct CommandLine {
 };
 
 // A first argument that names a file that can be opened is the input, even
-// when it starts with '-'; "-" alone is standard input.
+// when it starts with '-', unless it is "--" or one of the program's options;
+// "-" alone is standard input.
 CommandLine ParseCommandLine(Program program, int argc, char** argv);
 
 // The program's name as messages give it.

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,25 +34,19 @@ constexpr std::size_t kWhole = std::string_view::npos;
 struct Input {
   std::FILE* stream = stdin;
   std::string name = "standard input";
-  // Why standard input is read although a file was named; empty otherwise.
-  std::string fallback;
   std::uint64_t size = 0;  // of a regular file; 0 when unknown
 };
 
-// The named file, or standard input when there is none or it cannot be
-// opened. A name that opens but cannot be read, such as a directory, is
-// reported as a read error, not replaced by standard input.
+// The named file, or standard input when there is none. Throws
+// std::system_error when the file cannot be opened. A name that opens but
+// cannot be read, such as a directory, is a read error of the run.
 Input OpenInput(const Options& options) {
   Input input;
   if (options.input) {
-    if (std::FILE* file = std::fopen(options.input->c_str(), "rb")) {
-      input.stream = file;
-      input.name = QuotedForMessage(*options.input, kWhole);
-    } else {
-      const int reason = errno;
-      input.fallback = " (standard input was read because " + QuotedForMessage(*options.input, kWhole) +
-                       " cannot be opened: " + std::strerror(reason) + ")";
-    }
+    std::FILE* file = std::fopen(options.input->c_str(), "rb");
+    if (file == nullptr) throw std::system_error(errno, std::generic_category());
+    input.stream = file;
+    input.name = QuotedForMessage(*options.input, kWhole);
   }
   struct stat status;
   if (fstat(fileno(input.stream), &status) == 0 && S_ISREG(status.st_mode))
@@ -72,10 +68,6 @@ std::string Hint(Layout layout) {
       break;
   }
   return "";
-}
-
-std::string Percent(std::uint64_t part, std::uint64_t whole) {
-  return std::to_string(whole > 0 ? part * 100 / whole : 0) + "%";
 }
 
 // A matrix being built, in input order.
@@ -100,7 +92,13 @@ class Run {
       Error("ignoring the extra argument " + QuotedForMessage(argument, kWhole) + "; to write the " +
             Product() + " to a file, use -o FILE");
     }
-    const Input input = OpenInput(options_);
+    Input input;
+    try {
+      input = OpenInput(options_);
+    } catch (const std::system_error& error) {
+      Error("cannot open " + QuotedForMessage(*options_.input, kWhole) + ": " + error.code().message());
+      return 1;
+    }
     std::optional<Output> output;
     try {
       output.emplace(options_.output);
@@ -112,7 +110,9 @@ class Run {
     FinishAll(output->stream());
     progress_.Clear();
     bool ok = read && allBuilt_;
-    if (const auto problem = output->Finish(ok)) {
+    // The results of the datasets that gave one are kept even when others
+    // failed; a run that wrote nothing leaves the file as it was.
+    if (const auto problem = output->Finish(ok || wroteAny_)) {
       Error(*problem);
       ok = false;
     }
@@ -138,8 +138,11 @@ class Run {
 
   // Where tritree has always printed its notices and failure lines:
   // standard output. tritree-complete keeps its standard output for the
-  // matrices alone, which the next program reads.
-  std::FILE* MessageStream() const { return options_.program == Program::kTree ? stdout : stderr; }
+  // matrices alone, which the next program reads, and so does tritree with
+  // --failed-as, whose standard output holds one line per dataset.
+  std::FILE* MessageStream() const {
+    return options_.program == Program::kTree && !options_.failedAs ? stdout : stderr;
+  }
 
   std::string Product() const { return options_.program == Program::kTree ? "tree" : "matrix"; }
 
@@ -170,11 +173,11 @@ class Run {
       } catch (const InputError& error) {
         FinishAll(out);
         const std::string hint = error.likelyLayout() ? Hint(*error.likelyLayout()) : "";
-        Error(DatasetPrefix(k) + error.what() + hint + input.fallback);
+        Error(DatasetPrefix(k) + error.what() + hint);
         return false;
       } catch (const std::system_error& error) {
         FinishAll(out);
-        Error("cannot read " + input.name + ": " + error.code().message() + input.fallback);
+        Error("cannot read " + input.name + ": " + error.code().message());
         return false;
       }
       if (!matrix) break;
@@ -185,8 +188,15 @@ class Run {
       buildOptions.pool = &pool_;
       if (progress_.enabled() && !severalDatasets_)
         buildOptions.progress = [this](int done, int all) { ShowBuilding(done, all); };
-      pending_.push_back({pool_.Later([build = build_, matrix = std::move(*matrix), &options = options_,
-                                       buildOptions = std::move(buildOptions)]() mutable {
+      const bool showBuild = progress_.enabled() && severalDatasets_;
+      pending_.push_back({pool_.Later([this, k, showBuild, build = build_, matrix = std::move(*matrix),
+                                       &options = options_, buildOptions = std::move(buildOptions)]() mutable {
+                            if (showBuild) {
+                              const auto started = std::chrono::steady_clock::now();
+                              buildOptions.progress = [this, k, started](int done, int all) {
+                                ShowBuildingDataset(k, started, done, all);
+                              };
+                            }
                             return build(std::move(matrix), options, buildOptions);
                           }),
                           k, averaged});
@@ -209,35 +219,51 @@ class Run {
     const Built built = oldest.built.Get();
     progress_.Clear();
     if (oldest.averaged) Print(PrintedNotice(ProgramNotice::kAveraged, options_.method), oldest.dataset);
+    bool named = false;  // an error line named the dataset
     for (const Message& message : built.report.messages)
-      Print(PrintedMessage(message, options_.method), oldest.dataset);
+      named |= Print(PrintedMessage(message, options_.method), oldest.dataset);
     if (built.cannotWrite) {
       Error(*built.cannotWrite);
-      allBuilt_ = false;
+      Failed(oldest.dataset, named, out);
     } else if (built.writeResult) {
       built.writeResult(out);
+      wroteAny_ = true;
     } else {
-      Print(PrintedNotice(ProgramNotice::kNoResult, options_.method), oldest.dataset);
-      allBuilt_ = false;
+      named |= Print(PrintedNotice(ProgramNotice::kNoResult, options_.method), oldest.dataset);
+      Failed(oldest.dataset, named, out);
     }
     ++done_;
     if (severalDatasets_) ShowDatasets();
   }
 
+  // A dataset gave no result. Where the results do not go to standard
+  // output beside its notices, an error line names it unless one already
+  // has; the line of --failed-as stands in its place.
+  void Failed(long dataset, bool named, std::FILE* out) {
+    allBuilt_ = false;
+    if (!named && severalDatasets_ && (options_.output || options_.failedAs))
+      Error(DatasetPrefix(dataset) + "no " + Product() + " was built");
+    if (!options_.failedAs) return;
+    std::fprintf(out, "%s\n", options_.failedAs->c_str());
+    wroteAny_ = true;
+  }
+
   // A message or notice of a dataset, as frontend/messages.cpp words it.
-  void Print(const std::optional<Printed>& printed, long dataset) {
-    if (!printed) return;
+  // Returns whether it was an error line, which names the dataset.
+  bool Print(const std::optional<Printed>& printed, long dataset) {
+    if (!printed) return false;
     switch (printed->destination) {
       case Destination::kMessageStream:
         std::fwrite(printed->text.data(), 1, printed->text.size(), MessageStream());
-        return;
+        return false;
       case Destination::kStandardError:
         std::fwrite(printed->text.data(), 1, printed->text.size(), stderr);
-        return;
+        return false;
       case Destination::kErrorLine:
         Error(DatasetPrefix(dataset) + printed->text);
-        return;
+        return true;
     }
+    return false;
   }
 
   void ShowReading(std::uint64_t bytes, std::uint64_t size) {
@@ -251,14 +277,33 @@ class Run {
   }
 
   void ShowDatasets() {
-    progress_.Show(std::string(ProgramName(options_.program)) + ": " + std::to_string(done_) +
-                   " datasets done, " + std::to_string(read_ >> 20) + " MiB read");
+    const long done = done_;
+    std::optional<DatasetBuild> building;
+    {
+      const std::lock_guard lock(buildingMutex_);
+      if (building_.dataset == done) building = building_;
+    }
+    progress_.Show(DatasetsProgress(ProgramName(options_.program), done, read_, building));
+  }
+
+  // The build of dataset `dataset` (from 0) has placed `done` of `all`: shown
+  // when it is the oldest one still building and has taken a second.
+  void ShowBuildingDataset(long dataset, std::chrono::steady_clock::time_point started, int done, int all) {
+    if (dataset != done_ || std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
+    {
+      const std::lock_guard lock(buildingMutex_);
+      building_ = {dataset, BuildStage(options_.method), done, all};
+    }
+    ShowDatasets();
   }
 
   void ShowBuilding(int done, int all) {
-    const char* stage = options_.method == Method::kTriangle ? "placing taxa" : "joining nodes";
-    progress_.Show(std::string(ProgramName(options_.program)) + ": " + stage + ", " +
-                   Percent(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(all)));
+    progress_.Show(std::string(ProgramName(options_.program)) + ": " +
+                   BuildProgress(BuildStage(options_.method), done, all));
+  }
+
+  static const char* BuildStage(Method method) {
+    return method == Method::kTriangle ? "placing taxa" : "joining nodes";
   }
 
   const Options& options_;
@@ -267,8 +312,11 @@ class Run {
   ProgressLine progress_;
   std::deque<Pending> pending_;
   bool allBuilt_ = true;
-  long done_ = 0;
-  std::uint64_t read_ = 0;  // bytes of input, for the progress line
+  bool wroteAny_ = false;  // a result or a --failed-as line
+  std::atomic<long> done_ = 0;
+  std::atomic<std::uint64_t> read_ = 0;  // bytes of input, for the progress line
+  std::mutex buildingMutex_;
+  DatasetBuild building_;  // the last report of the oldest build, for the progress line
   // Last, so that it stops its helpers, and with them any build still
   // running, before the rest goes.
   ThreadPool pool_;

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tritree {
 
@@ -29,5 +32,27 @@ class ProgressLine {
   bool shown_ = false;
   std::mutex mutex_;
 };
+
+// The texts of the progress line.
+
+// "40%": `part` of `whole`, rounded down; 0% of nothing.
+std::string Percent(std::uint64_t part, std::uint64_t whole);
+
+// "placing taxa, 40%": how far a build has come at its `stage`.
+std::string BuildProgress(std::string_view stage, int done, int all);
+
+// Where the build of one of several datasets (counted from 0) stands.
+struct DatasetBuild {
+  long dataset = -1;
+  std::string_view stage;
+  int done = 0;
+  int all = 0;
+};
+
+// "tritree: 3 datasets done, 12 MiB read; dataset 4: placing taxa, 40%":
+// the datasets written, the input read, and the build of the next dataset
+// when there is one to show.
+std::string DatasetsProgress(std::string_view program, long done, std::uint64_t bytesRead,
+                             const std::optional<DatasetBuild>& building);
 
 }  // namespace tritree

@@ -9,6 +9,7 @@
 help out=@expected/tritree-complete-help.out $ $COMPLETE -h
 no-tree-no-quote status=2 err="tritree-complete: unknown option \"--quote=all\"; see tritree-complete --help\n" $ $COMPLETE --quote=all $DATA/five.txt
 bad-output-format status=2 err="tritree-complete: --output-format must be square or strict, not \"relaxed\"; see tritree-complete --help\n" $ $COMPLETE --output-format=relaxed $DATA/five.txt
+unknown-option-did-you-mean status=2 err="tritree-complete: unknown option \"--output-formt\"; see tritree-complete --help; did you mean --output-format?\n" $ $COMPLETE --output-formt strict $DATA/five.txt
 
 # The completed matrix: averaged input, taxa that cannot be placed, datasets,
 # the neighbor-joining family.
@@ -16,6 +17,12 @@ averaged out="3\nP 0 4 4\nQ 4 0 5\nR 4 5 0\n" err="The matrix is not symmetric\n
 keeps-unplaced out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 -1\nT3 5 6 0 7 -1\nT4 6 7 7 0 -1\nT5 2.5 -1 -1 -1 0\n" err="WARNING: 5 T5 cannot be placed in the tree! " $ $COMPLETE $DATA/unplaced.txt
 drop-unplaced out="4\nT1 0 3 5 6\nT2 3 0 6 7\nT3 5 6 0 7\nT4 6 7 7 0\n" err="WARNING: 5 T5 cannot be placed in the tree! " $ $COMPLETE --drop-unplaced $DATA/unplaced.txt
 datasets status=1 out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n" err="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n" $ $COMPLETE --datasets all $DATA/three_datasets.txt
+# With failures: the matrices of the others are kept with -o; --failed-as
+# writes its line once in place of each failed dataset's matrix.
+datasets-failures-output-file status=1 out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n" err="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\ntritree: dataset 2: no matrix was built\n" $ $COMPLETE --datasets all -o out.txt $DATA/three_datasets.txt; status=$?; cat out.txt; exit $status
+datasets-failed-as status=1 out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n-\n5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n" err="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\ntritree: dataset 2: no matrix was built\n" $ $COMPLETE --datasets all --failed-as - $DATA/three_datasets.txt
+# A matrix that cannot be written as asked fails its dataset too.
+datasets-failed-as-cannot-write status=1 out="-\n5\nT1         0 3 5 6 2.5\nT2         3 0 6 7 3.5\nT3         5 6 0 7 4.5\nT4         6 7 7 0 5.5\nT5         2.5 3.5 4.5 5.5 0\n" err="tritree: the name \"LongerThanTen\" is longer than the 10 characters of --output-format strict\ntritree: dataset 1: no matrix was built\n" $ cat $DATA/long_name.txt $DATA/five.txt | $COMPLETE --output-format strict --datasets all --failed-as -
 method-nj out="6\nA 0 17.2 11 21.3 24 17.774999856948853\nB 17.2 0 10.1 23 26.5 19\nC 11 10.1 0 15.2 16 11.6\nD 21.3 23 15.2 0 20.7 13\nE 24 26.5 16 20.7 0 15.333333651224773\nF 17.774999856948853 19 11.6 13 15.333333651224773 0\n" $ $COMPLETE --method nj $DATA/six_noisy_missing.txt
 
 # What each output format can write, and what it refuses; a distance
@@ -42,9 +49,9 @@ closed-output-standard-input status=1 err="tritree: cannot write to standard out
 pipe-without-reader status=1 err="tritree: cannot write to standard output: Broken pipe\n" $ mkfifo fifo; exec 3<>fifo 4>fifo 3<&-; $COMPLETE $DATA/five.txt >&4
 
 # Input that cannot be read, named in its message. A file that cannot be
-# opened is not an error: standard input is read. A path is shown whole,
-# however long: its end is what tells it apart.
-unopenable-file-empty-input status=1 err="tritree: the input is empty: it must start with the number of taxa (standard input was read because \"missing.txt\" cannot be opened: No such file or directory)\n" $ $COMPLETE missing.txt
-unopenable-file-reads-standard-input out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n" $ $COMPLETE /nonexistent/matrix.txt <$DATA/five.txt
+# opened is an error, and standard input is not read in its place. A path
+# is shown whole, however long: its end is what tells it apart.
+unopenable-file status=1 err="tritree: cannot open \"missing.txt\": No such file or directory\n" $ $COMPLETE missing.txt
+unopenable-file-not-standard-input status=1 err="tritree: cannot open \"/nonexistent/matrix.txt\": No such file or directory\n" $ $COMPLETE /nonexistent/matrix.txt <$DATA/five.txt
 directory status=1 err="tritree: cannot read \"a directory whose name runs well past sixty bytes, to be shown whole\": Is a directory\n" $ d="a directory whose name runs well past sixty bytes, to be shown whole"; mkdir "$d"; $COMPLETE "$d" <$DATA/five.txt
 closed-standard-input status=1 err="tritree: cannot read standard input: Bad file descriptor\n" $ $COMPLETE <&-

@@ -18,7 +18,10 @@ method-unknown status=2 err="tritree: --method must be triangle, nj, bionj, mvr 
 bad-quote status=2 err="tritree: --quote must be needed or all, not \"some\"; see tritree --help\n" $ $TRITREE --quote=some $DATA/five.txt
 option-of-tritree-complete status=2 err="tritree: unknown option \"--drop-unplaced\"; see tritree --help\n" $ $TRITREE --drop-unplaced $DATA/five.txt
 extra-argument out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" err="tritree: ignoring the extra argument \"out.nwk\"; to write the tree to a file, use -o FILE\n" $ $TRITREE $DATA/five.txt out.nwk; status=$?; [ -e out.nwk ] && echo "out.nwk was written"; exit $status
+unknown-option-did-you-mean status=2 err="tritree: unknown option \"--metod=nj\"; see tritree --help; did you mean --method?\ntritree: unknown option \"--negative-as-zeros\"; see tritree --help; did you mean --negative-as-zero?\ntritree: unknown option \"--method-nj\"; see tritree --help; did you mean --method?\n" $ $TRITREE --metod=nj $DATA/five.txt; $TRITREE --negative-as-zeros $DATA/five.txt; $TRITREE --method-nj $DATA/five.txt
+# A file named like one of the options does not hide it; after -- it is read.
 file-named-like-an-option out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ cp $DATA/five.txt ./-m.txt; $TRITREE -m.txt && $TRITREE -- -m.txt
+file-named-like-a-known-option out="Usage: tritree [OPTION]... [FILE]\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ cp $DATA/five.txt ./--help; $TRITREE --help | head -n 1; $TRITREE -- --help
 dash-is-standard-input out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE - <$DATA/five.txt
 
 # Layouts, and the hint at the likely layout when the matrix is not square.
@@ -50,6 +53,22 @@ datasets-default-first-only out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,
 datasets-two status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\nWARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n" $ $TRITREE --datasets 2 $DATA/three_datasets.txt
 datasets-all status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\nWARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --datasets all --threads 2 $DATA/three_datasets.txt
 datasets-malformed status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" err="tritree: dataset 2: record 2 of 3 (\"Q\"), distance 3 of 3: \"x\" is not a number\n" $ $TRITREE --datasets all $DATA/bad_second_dataset.txt
+# With failures: the results of the others are kept with -o, and
+# --failed-as holds each failed dataset's place; then tritree's notices go to
+# standard error, and each failed dataset is named there.
+datasets-failures-output-file status=1 out="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" err="tritree: dataset 2: no tree was built\n" $ $TRITREE --datasets all -o out.nwk --threads 2 $DATA/three_datasets.txt; status=$?; cat out.nwk; exit $status
+datasets-failures-nj-output-file status=1 out="(P:1.50000,Q:2.50000,R:2.50000);\n(A:8.00000,B:9.00000,(C:1.00000,(D:9.00000,(E:9.00000,F:3.00000):2.00000):4.00000):1.00000);\n" err="tritree: dataset 1: the matrix is not symmetric: pairs whose two entries differ were averaged\ntritree: dataset 2: the known distances split the taxa into 2 parts with no known distance between them: \"A\" and \"C\" are each in a different part\n" $ cat $DATA/averaged.txt $DATA/disconnected.txt $DATA/six_additive.txt | $TRITREE --method nj --datasets all --threads 2 -o out.nwk; status=$?; cat out.nwk; exit $status
+datasets-failed-as status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n;\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" err="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\ntritree: dataset 2: no tree was built\n" $ $TRITREE --datasets all --failed-as ";" $DATA/three_datasets.txt
+datasets-failed-as-nj-output-file status=1 out="(P:1.50000,Q:2.50000,R:2.50000);\n-\n(A:8.00000,B:9.00000,(C:1.00000,(D:9.00000,(E:9.00000,F:3.00000):2.00000):4.00000):1.00000);\n" err="tritree: dataset 1: the matrix is not symmetric: pairs whose two entries differ were averaged\ntritree: dataset 2: the known distances split the taxa into 2 parts with no known distance between them: \"A\" and \"C\" are each in a different part\n" $ cat $DATA/averaged.txt $DATA/disconnected.txt $DATA/six_additive.txt | $TRITREE --method nj --datasets all --threads 2 --failed-as=- -o out.nwk; status=$?; cat out.nwk; exit $status
+# A file is left alone when nothing is written to it; --failed-as lines are written.
+datasets-all-failed-output-file status=1 out="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\nold tree\n;\n" err="tritree: dataset 1: no tree was built\nWARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\ntritree: dataset 1: no tree was built\n" $ echo "old tree" >out.nwk; $TRITREE --datasets all -o out.nwk $DATA/two_taxa.txt; cat out.nwk; $TRITREE --datasets all --failed-as ";" -o out.nwk $DATA/two_taxa.txt; status=$?; cat out.nwk; exit $status
+# Input that stops the run: the results before it are kept.
+datasets-malformed-output-file status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" err="tritree: dataset 2: record 2 of 3 (\"Q\"), distance 3 of 3: \"x\" is not a number\n" $ $TRITREE --datasets all -o out.nwk $DATA/bad_second_dataset.txt; status=$?; cat out.nwk; exit $status
+# One dataset: --failed-as in place of its tree, which is otherwise nothing.
+failed-as-one-dataset status=1 out=";\n" err="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\n" $ $TRITREE --failed-as ";" $DATA/two_taxa.txt
+# The progress line counts datasets in the singular and plural; the second
+# matrix comes after the first second.
+progress-plurals err="\rtritree: 0 datasets done, 0 MiB read\x1b[K\r\x1b[K\rtritree: 1 dataset done, 0 MiB read\x1b[K\r\x1b[K\rtritree: 2 datasets done, 0 MiB read\x1b[K\r\x1b[K" $ (cat $DATA/five.txt; sleep 1.2; cat $DATA/five.txt) | $TRITREE --datasets all --threads 1 --progress >/dev/null
 
 # Methods: the triangle method keeps its messages' streams and bytes; the
 # neighbor-joining family writes one line per message on standard error.
@@ -84,9 +103,10 @@ closed-output-standard-input status=1 err="tritree: cannot write to standard out
 pipe-without-reader status=1 err="tritree: cannot write to standard output: Broken pipe\n" $ mkfifo fifo; exec 3<>fifo 4>fifo 3<&-; $TRITREE $DATA/five.txt >&4
 
 # Input that cannot be read, named in its message. A file that cannot be
-# opened is not an error: standard input is read. A path is shown whole,
-# however long: its end is what tells it apart.
-unopenable-file-empty-input status=1 err="tritree: the input is empty: it must start with the number of taxa (standard input was read because \"missing.txt\" cannot be opened: No such file or directory)\n" $ $TRITREE missing.txt
-unopenable-file-reads-standard-input out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE /nonexistent/matrix.txt <$DATA/five.txt
+# opened is an error, and standard input is not read in its place; the
+# output file is left alone. A path is shown whole, however long: its end
+# is what tells it apart.
+unopenable-file status=1 err="tritree: cannot open \"missing.txt\": No such file or directory\n" $ $TRITREE missing.txt
+unopenable-file-not-standard-input status=1 out="old tree\n" err="tritree: cannot open \"/nonexistent/matrix.txt\": No such file or directory\n" $ echo "old tree" >out.nwk; $TRITREE -o out.nwk /nonexistent/matrix.txt <$DATA/five.txt; status=$?; cat out.nwk; exit $status
 directory status=1 err="tritree: cannot read \"a directory whose name runs well past sixty bytes, to be shown whole\": Is a directory\n" $ d="a directory whose name runs well past sixty bytes, to be shown whole"; mkdir "$d"; $TRITREE "$d" <$DATA/five.txt
 closed-standard-input status=1 err="tritree: cannot read standard input: Bad file descriptor\n" $ $TRITREE <&-
