@@ -21,53 +21,117 @@ namespace {
 
 using tritree::CompletedMatrix;
 using tritree::kStrictNameWidth;
+using tritree::Layout;
 
 // The shortest text that reads back to the same value: at single precision
 // for a given distance, which is how it was read, and at double precision
 // for a path length.
-void AppendEntry(std::string& line, CompletedMatrix::Entry entry) {
+void AppendEntry(std::string& line, CompletedMatrix::Entry entry, char separator = ' ') {
   char text[64];
   const auto result = entry.fromTree
                           ? std::to_chars(text, text + sizeof text, entry.value)
                           : std::to_chars(text, text + sizeof text, static_cast<float>(entry.value));
-  line += ' ';
+  line += separator;
   line.append(text, result.ptr);
 }
 
-// The taxa whose rows and columns are written, and how their names are.
+bool Missing(CompletedMatrix::Entry entry) { return !entry.fromTree && entry.value < 0; }
+
+// The taxa whose rows and columns are written, and the layout they are
+// written in: one of those the programs read.
 struct WrittenTaxa {
   std::vector<int> taxa;  // in input order
-  bool strict = false;    // names in the strict layout's columns
+  Layout layout = Layout::kSquare;
 };
 
-// The input format: the count, then one line per taxon with its name and
-// its distances to the taxa written.
-void WriteMatrix(const CompletedMatrix& matrix, const WrittenTaxa& written, std::FILE* out) {
+void WriteLine(std::string& line, std::FILE* out) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), out);
+}
+
+// The count, then one record per taxon: its name and its distances to the
+// taxa written (square, strict), to those before it (lower) or after it
+// (upper), without the diagonal in the triangles; a missing distance is -1.
+void WriteRecords(const CompletedMatrix& matrix, const WrittenTaxa& written, std::FILE* out) {
   std::fprintf(out, "%zu\n", written.taxa.size());
   std::string line;
+  const std::size_t n = written.taxa.size();
+  for (std::size_t a = 0; a < n; ++a) {
+    const int i = written.taxa[a];
+    line = matrix.names()[static_cast<std::size_t>(i)];
+    if (written.layout == Layout::kStrict) line.resize(kStrictNameWidth, ' ');
+    const std::size_t from = written.layout == Layout::kUpper ? a + 1 : 0;
+    const std::size_t to = written.layout == Layout::kLower ? a : n;
+    for (std::size_t b = from; b < to; ++b) AppendEntry(line, matrix(i, written.taxa[b]));
+    WriteLine(line, out);
+  }
+}
+
+// Tab-separated pairs: first each taxon with itself at 0, which numbers the
+// taxa in input order and keeps those with no known distance, then each
+// known pair once.
+void WritePairs(const CompletedMatrix& matrix, const WrittenTaxa& written, std::FILE* out) {
+  std::string line;
+  for (int i : written.taxa) {
+    const std::string& name = matrix.names()[static_cast<std::size_t>(i)];
+    line = name + '\t' + name + "\t0";
+    WriteLine(line, out);
+  }
+  for (std::size_t a = 0; a < written.taxa.size(); ++a) {
+    const int i = written.taxa[a];
+    for (std::size_t b = a + 1; b < written.taxa.size(); ++b) {
+      const int j = written.taxa[b];
+      const CompletedMatrix::Entry entry = matrix(i, j);
+      if (Missing(entry)) continue;
+      line = matrix.names()[static_cast<std::size_t>(i)] + '\t' + matrix.names()[static_cast<std::size_t>(j)];
+      AppendEntry(line, entry, '\t');
+      WriteLine(line, out);
+    }
+  }
+}
+
+// A tab-separated table: a header row of the names after an empty cell,
+// then each taxon's name and distances, NA where missing.
+void WriteTable(const CompletedMatrix& matrix, const WrittenTaxa& written, std::FILE* out) {
+  std::string line;
+  for (int j : written.taxa) line += '\t' + matrix.names()[static_cast<std::size_t>(j)];
+  WriteLine(line, out);
   for (int i : written.taxa) {
     line = matrix.names()[static_cast<std::size_t>(i)];
-    if (written.strict) line.resize(kStrictNameWidth, ' ');
-    for (int j : written.taxa) AppendEntry(line, matrix(i, j));
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    for (int j : written.taxa) {
+      const CompletedMatrix::Entry entry = matrix(i, j);
+      if (Missing(entry))
+        line += "\tNA";
+      else
+        AppendEntry(line, entry, '\t');
+    }
+    WriteLine(line, out);
+  }
+}
+
+void WriteMatrix(const CompletedMatrix& matrix, const WrittenTaxa& written, std::FILE* out) {
+  switch (written.layout) {
+    case Layout::kPairs:
+      return WritePairs(matrix, written, out);
+    case Layout::kTable:
+      return WriteTable(matrix, written, out);
+    case Layout::kSquare:
+    case Layout::kLower:
+    case Layout::kUpper:
+    case Layout::kStrict:
+      return WriteRecords(matrix, written, out);
   }
 }
 
 std::string Quoted(const std::string& name) { return tritree::QuotedForMessage(name); }
 
 // Why the matrix cannot be written as asked, if it cannot: a name that does
-// not fit the layout (a blank splits a name in two in the square one), or
+// not fit the layout (a blank splits a name in two in the square and
+// triangular ones), or
 // a path length that a reader at single precision would take for an
 // infinite distance.
 std::optional<std::string> CannotWrite(const CompletedMatrix& matrix, const WrittenTaxa& written) {
-  if (!written.strict) {
-    for (int t : written.taxa) {
-      const std::string& name = matrix.names()[static_cast<std::size_t>(t)];
-      if (name.find_first_of(" \t") != std::string::npos)
-        return "the name " + Quoted(name) + " holds a blank, which only --output-format strict can write";
-    }
-  } else {
+  if (written.layout == Layout::kStrict) {
     std::set<std::string> seen;
     for (int t : written.taxa) {
       const std::string& name = matrix.names()[static_cast<std::size_t>(t)];
@@ -76,6 +140,13 @@ std::optional<std::string> CannotWrite(const CompletedMatrix& matrix, const Writ
                " characters of --output-format strict";
       if (!seen.insert(name).second)
         return "two taxa are named " + Quoted(name) + ": --output-format strict needs names that tell them apart";
+    }
+  } else if (written.layout != Layout::kPairs && written.layout != Layout::kTable) {
+    // Pairs and tables are split at tabs, which no name that was read holds.
+    for (int t : written.taxa) {
+      const std::string& name = matrix.names()[static_cast<std::size_t>(t)];
+      if (name.find_first_of(" \t") != std::string::npos)
+        return "the name " + Quoted(name) + " holds a blank, which only --output-format strict can write";
     }
   }
   for (std::size_t a = 0; a < written.taxa.size(); ++a) {
@@ -95,7 +166,7 @@ std::optional<std::string> CannotWrite(const CompletedMatrix& matrix, const Writ
 
 WrittenTaxa WrittenTaxaFor(const CompletedMatrix& matrix, const tritree::Options& options) {
   WrittenTaxa written;
-  written.strict = options.strictOutput;
+  written.layout = options.outputLayout;
   for (int t = 0; t < matrix.size(); ++t)
     if (matrix.placed(t) || !options.dropUnplaced) written.taxa.push_back(t);
   return written;

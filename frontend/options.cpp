@@ -137,8 +137,9 @@ std::string Help(Program program) {
   text += shared;
   if (!tree) {
     text += "      --drop-unplaced     leave out the taxa that the tree cannot place\n"
-            "      --output-format=F   square (the default), or strict: names padded to\n"
-            "                          10 columns, for programs that need them so\n";
+            "      --output-format=F   square (the default), lower, upper, strict (names\n"
+            "                          padded to 10 columns), pairs or table: the\n"
+            "                          layouts of --format\n";
   }
   text += "\nExit status: 0 when every dataset gave a " + std::string(tree ? "tree" : "matrix") +
           ",\n1 otherwise, 2 for a bad command line.\n"
@@ -313,11 +314,12 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
         options.dropUnplaced = true;
         break;
       case kOutputFormat:
-        if (value == "square" || value == "strict") {
-          options.strictOutput = value == "strict";
+        if (const auto layout = LayoutNamed(value)) {
+          options.outputLayout = *layout;
           break;
         }
-        return UsageError(program, "--output-format must be square or strict, not \"" + Shown(optarg) + "\"");
+        return UsageError(program, "--output-format must be square, lower, upper, strict, pairs or table, not \"" +
+                                       Shown(optarg) + "\"");
       case 'h':
         return {std::nullopt, Help(program), false, 0};
       case 'V':

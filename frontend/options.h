@@ -32,7 +32,7 @@ struct Options {
   // tritree-complete: leave out the taxa that the tree could not place.
   bool dropUnplaced = false;
   // tritree-complete: names padded to 10 columns.
-  bool strictOutput = false;
+  Layout outputLayout = Layout::kSquare;  // tritree-complete's output
   // The line written in place of the result of each dataset that gives
   // none; none to write nothing there.
   std::optional<std::string> failedAs;

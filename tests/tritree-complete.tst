@@ -8,7 +8,7 @@
 # The command line.
 help out=@expected/tritree-complete-help.out $ $COMPLETE -h
 no-tree-no-quote status=2 err="tritree-complete: unknown option \"--quote=all\"; see tritree-complete --help\n" $ $COMPLETE --quote=all $DATA/five.txt
-bad-output-format status=2 err="tritree-complete: --output-format must be square or strict, not \"relaxed\"; see tritree-complete --help\n" $ $COMPLETE --output-format=relaxed $DATA/five.txt
+bad-output-format status=2 err="tritree-complete: --output-format must be square, lower, upper, strict, pairs or table, not \"relaxed\"; see tritree-complete --help\n" $ $COMPLETE --output-format=relaxed $DATA/five.txt
 unknown-option-did-you-mean status=2 err="tritree-complete: unknown option \"--output-formt\"; see tritree-complete --help; did you mean --output-format?\n" $ $COMPLETE --output-formt strict $DATA/five.txt
 
 # The completed matrix: averaged input, taxa that cannot be placed, datasets,
@@ -55,3 +55,14 @@ unopenable-file status=1 err="tritree: cannot open \"missing.txt\": No such file
 unopenable-file-not-standard-input status=1 err="tritree: cannot open \"/nonexistent/matrix.txt\": No such file or directory\n" $ $COMPLETE /nonexistent/matrix.txt <$DATA/five.txt
 directory status=1 err="tritree: cannot read \"a directory whose name runs well past sixty bytes, to be shown whole\": Is a directory\n" $ d="a directory whose name runs well past sixty bytes, to be shown whole"; mkdir "$d"; $COMPLETE "$d" <$DATA/five.txt
 closed-standard-input status=1 err="tritree: cannot read standard input: Bad file descriptor\n" $ $COMPLETE <&-
+
+# The completed matrix in every layout the programs read, and read back the
+# same; a pair list starts with each taxon against itself, so that taxa
+# keep their order and those with no known distance their place.
+output-lower out="5\nT1\nT2 3\nT3 5 6\nT4 6 7 7\nT5 2.5 3.5 4.5 5.5\n" $ $COMPLETE --output-format lower $DATA/five.txt
+output-upper out="5\nT1 3 5 6 2.5\nT2 6 7 3.5\nT3 7 4.5\nT4 5.5\nT5\n" $ $COMPLETE --output-format upper $DATA/five.txt
+output-table-missing out="\tT1\tT2\tT3\tT4\tT5\nT1\t0\t3\t5\t6\t2.5\nT2\t3\t0\t6\t7\tNA\nT3\t5\t6\t0\t7\tNA\nT4\t6\t7\t7\t0\tNA\nT5\t2.5\tNA\tNA\tNA\t0\n" err="WARNING: 5 T5 cannot be placed in the tree! " $ $COMPLETE --output-format table $DATA/unplaced.txt
+output-pairs-missing out="T1\tT1\t0\nT2\tT2\t0\nT3\tT3\t0\nT4\tT4\t0\nT5\tT5\t0\nT1\tT2\t3\nT1\tT3\t5\nT1\tT4\t6\nT1\tT5\t2.5\nT2\tT3\t6\nT2\tT4\t7\nT3\tT4\t7\n" err="WARNING: 5 T5 cannot be placed in the tree! " $ $COMPLETE --output-format pairs $DATA/unplaced.txt
+output-pairs-read-back out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 -1\nT3 5 6 0 7 -1\nT4 6 7 7 0 -1\nT5 2.5 -1 -1 -1 0\n" $ $COMPLETE --output-format pairs $DATA/unplaced.txt 2>/dev/null | $COMPLETE --format pairs 2>/dev/null
+output-table-read-back out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 -1\nT3 5 6 0 7 -1\nT4 6 7 7 0 -1\nT5 2.5 -1 -1 -1 0\n" $ $COMPLETE --output-format table $DATA/unplaced.txt 2>/dev/null | $COMPLETE --format table 2>/dev/null
+output-pairs-blank-name out="T one\tT one\t0\nT2\tT2\t0\nT3\tT3\t0\nT4\tT4\t0\nT5\tT5\t0\nT one\tT2\t3\nT one\tT3\t5\nT one\tT4\t6\nT one\tT5\t2.5\nT2\tT3\t6\nT2\tT4\t7\nT2\tT5\t3.5\nT3\tT4\t7\nT3\tT5\t4.5\nT4\tT5\t5.5\n" $ sed 's/T1/T one/g' $DATA/five_table.csv | $COMPLETE --format table --output-format pairs
