@@ -60,8 +60,7 @@ class ArrayView {
     const bool isFloat = py::isinstance<py::array_t<float>>(array);
     const bool isDouble = py::isinstance<py::array_t<double>>(array);
     if ((!isFloat && !isDouble) || !Aligned(array)) {
-      array = py::array_t<double, py::array::forcecast>::ensure(array);
-      if (!array) throw py::error_already_set();
+      array = py::array_t<double, py::array::forcecast>(array);
     }
     if (array.ndim() != 2 || array.shape(0) != array.shape(1))
       throw py::value_error("the distances must be a square matrix, n x n");
