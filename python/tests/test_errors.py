@@ -1,12 +1,15 @@
 """Bad input raises Python exceptions, with the programs' words."""
 
 import gzip
+import re
 
 import numpy as np
 import pytest
 
 import tritree
 from conftest import ROOT
+
+HINT = r"( \(is it an? [a-z-]+ matrix\? try --format [a-z]+\))?"
 
 
 @pytest.mark.parametrize(
@@ -39,7 +42,7 @@ def test_failed_builds_raise_build_error():
 
 
 def test_read_errors_carry_the_programs_text(program, tmp_path):
-    bad = sorted((ROOT / "tests" / "malformed").glob("*"))[:20]
+    bad = sorted((ROOT / "tests" / "malformed").glob("*"))
     checked = 0
     for path in bad:
         status, _, err = program(path)
@@ -48,7 +51,9 @@ def test_read_errors_carry_the_programs_text(program, tmp_path):
             continue
         with pytest.raises(ValueError) as raised:
             tritree.read_matrix(path)
-        assert lines[0] == "tritree: " + str(raised.value), path
+        # The program may add a hint of another layout after the message.
+        assert lines[0].startswith("tritree: " + str(raised.value)), path
+        assert re.fullmatch(HINT, lines[0][len("tritree: " + str(raised.value)):]), path
         checked += 1
     assert checked > 0
     empty = tmp_path / "empty.txt.gz"

@@ -1,0 +1,82 @@
+"""Times the Python module against the library and the program on one
+matrix file:
+
+    python3 build_time.py MATRIX-FILE [--program tritree]
+        [--library tritree_library_build_time] [--method triangle]
+
+- build_tree on the matrix as a float32 array already in memory, against
+  the library's build of the same matrix (tritree_library_build_time,
+  built with -DTRITREE_PYTHON=ON), and the program's whole run on the file;
+- two threads building two such matrices at once, against one thread
+  building them one after the other.
+
+Each time is the median of three.
+"""
+
+import argparse
+import statistics
+import subprocess
+import threading
+import time
+
+import numpy as np
+
+import tritree
+
+
+def median_seconds(run, repeats=3):
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        run()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("matrix")
+    parser.add_argument("--program")
+    parser.add_argument("--library")
+    parser.add_argument("--method", default="triangle")
+    arguments = parser.parse_args()
+
+    names, distances = tritree.read_matrix(arguments.matrix)
+    array = distances.astype(np.float32)
+    del distances
+    print(f"{len(names)} taxa, method {arguments.method}")
+
+    python = median_seconds(lambda: tritree.build_tree(array, names, method=arguments.method))
+    print(f"build_tree, float32 array in memory: {python:.3f} s")
+    if arguments.library:
+        lines = subprocess.run(
+            [arguments.library, arguments.matrix, arguments.method], check=True, capture_output=True, text=True
+        ).stdout.split("\n")
+        library = float(next(line for line in lines if line.startswith("build")).split()[1])
+        print(f"library's build of the matrix in memory: {library:.3f} s ({python / library - 1:+.1%})")
+    if arguments.program:
+        program = median_seconds(
+            lambda: subprocess.run(
+                [arguments.program, "--method", arguments.method, arguments.matrix],
+                check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            )
+        )
+        print(f"program, reading the file and building: {program:.3f} s")
+
+    second = array.copy()
+    one = median_seconds(lambda: [tritree.build_tree(a, names, method=arguments.method) for a in (array, second)])
+
+    def two_threads():
+        threads = [threading.Thread(target=tritree.build_tree, args=(a, names, arguments.method))
+                   for a in (array, second)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+
+    two = median_seconds(two_threads)
+    print(f"two matrices: one thread {one:.3f} s, two threads {two:.3f} s, throughput x{one / two:.2f}")
+
+
+if __name__ == "__main__":
+    main()
