@@ -14,6 +14,7 @@ Each time is the median of three.
 """
 
 import argparse
+import os
 import statistics
 import subprocess
 import threading
@@ -75,7 +76,13 @@ def main():
             thread.join()
 
     two = median_seconds(two_threads)
-    print(f"two matrices: one thread {one:.3f} s, two threads {two:.3f} s, throughput x{one / two:.2f}")
+    # On a loaded machine the second thread may find no free core: the
+    # cores the process kept busy tell whether the builds ran at once.
+    cpu, wall = time.process_time(), time.perf_counter()
+    two_threads()
+    cores = (time.process_time() - cpu) / (time.perf_counter() - wall)
+    print(f"two matrices: one thread {one:.3f} s, two threads {two:.3f} s, throughput x{one / two:.2f}"
+          f" ({cores:.2f} cores busy; load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores)")
 
 
 if __name__ == "__main__":
