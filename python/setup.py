@@ -11,9 +11,14 @@ import sys
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
+from setuptools.command.sdist import sdist
 
 HERE = pathlib.Path(__file__).resolve().parent
-ROOT = HERE.parent
+# The project's root: the checkout's, or the copy an sdist carries.
+ROOT = HERE.parent if (HERE.parent / "python" / "setup.py").exists() else HERE / "_project"
+# What CMake needs of the root to build the library and the module.
+PROJECT_PARTS = ["CMakeLists.txt", "LICENSE", "cmake", "include", "core", "reader", "methods",
+                 "frontend", "python/CMakeLists.txt", "python/src", "python/bench"]
 
 
 class CMakeExtension(Extension):
@@ -23,11 +28,6 @@ class CMakeExtension(Extension):
 
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
-        if not (ROOT / "CMakeLists.txt").exists():
-            raise RuntimeError(
-                "the module builds from tritree's source tree: "
-                "run pip install on the python/ folder of a checkout"
-            )
         import pybind11
 
         build = pathlib.Path(
@@ -55,7 +55,22 @@ class CMakeBuild(build_ext):
         shutil.copyfile(built, destination)
 
 
+class SourceWithProject(sdist):
+    """An sdist that carries the library's sources, so that its wheel builds
+    away from the checkout."""
+
+    def make_release_tree(self, base_dir, files):
+        super().make_release_tree(base_dir, files)
+        for part in PROJECT_PARTS:
+            source, copy = ROOT / part, pathlib.Path(base_dir) / "_project" / part
+            copy.parent.mkdir(parents=True, exist_ok=True)
+            if source.is_dir():
+                shutil.copytree(source, copy, ignore=shutil.ignore_patterns("__pycache__"))
+            else:
+                shutil.copyfile(source, copy)
+
+
 setup(
     ext_modules=[CMakeExtension("tritree._tritree")],
-    cmdclass={"build_ext": CMakeBuild},
+    cmdclass={"build_ext": CMakeBuild, "sdist": SourceWithProject},
 )
