@@ -151,3 +151,22 @@ def test_path_lengths_messages_and_completion():
     assert tree.messages[0].severity == "warning" and tree.messages[0].taxa == ["t1"]
     completed = tritree.complete(d)
     assert np.isnan(completed[0, 5]) and completed[0, 1] == pytest.approx(d[0, 1])
+
+
+def test_means_that_need_double_precision(program, tmp_path):
+    """Entries one float apart average to a mean that single precision cannot
+    hold, in the first band of rows and in later ones: the matrix widens as
+    the reader's does, and the trees agree."""
+    n = 150
+    d = random_matrix(n, 0.05, seed=11).astype(np.float32)
+    for i, j in [(0, 1), (3, 90), (70, 71), (100, 149)]:
+        d[j, i] = np.nextafter(d[i, j], np.float32(100))
+    names = [f"w{k}" for k in range(n)]
+    path = tmp_path / "wide.txt"
+    with open(path, "w") as out:
+        out.write(f"{n}\n")
+        for name, row in zip(names, d):
+            out.write(name + " " + " ".join("%.9g" % value for value in row) + "\n")
+    for method in ("triangle", "nj"):
+        expected = program_newick(program, path, "--method", method)
+        assert tritree.build_tree(d, names, method=method).newick() == expected
