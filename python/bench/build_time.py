@@ -6,7 +6,8 @@ matrix file:
 
 - build_tree on the matrix as a float32 array already in memory, against
   the library's build of the same matrix (tritree_library_build_time,
-  built with -DTRITREE_PYTHON=ON), and the program's whole run on the file;
+  built with -DTRITREE_PYTHON=ON), both in processor time, and the
+  program's whole run on the file (wall time);
 - two threads building two such matrices at once, against one thread
   building them one after the other.
 
@@ -25,12 +26,12 @@ import numpy as np
 import tritree
 
 
-def median_seconds(run, repeats=3):
+def median_seconds(run, repeats=3, clock=time.perf_counter):
     times = []
     for _ in range(repeats):
-        start = time.perf_counter()
+        start = clock()
         run()
-        times.append(time.perf_counter() - start)
+        times.append(clock() - start)
     return statistics.median(times)
 
 
@@ -47,14 +48,18 @@ def main():
     del distances
     print(f"{len(names)} taxa, method {arguments.method}")
 
-    python = median_seconds(lambda: tritree.build_tree(array, names, method=arguments.method))
-    print(f"build_tree, float32 array in memory: {python:.3f} s")
+    # Processor time, as the library's is measured: steadier on a busy machine.
+    python = median_seconds(lambda: tritree.build_tree(array, names, method=arguments.method),
+                            clock=time.process_time)
+    print(f"build_tree, float32 array in memory: {python:.3f} s of processor time")
     if arguments.library:
         lines = subprocess.run(
             [arguments.library, arguments.matrix, arguments.method], check=True, capture_output=True, text=True
         ).stdout.split("\n")
         library = float(next(line for line in lines if line.startswith("build")).split()[1])
-        print(f"library's build of the matrix in memory: {library:.3f} s ({python / library - 1:+.1%})")
+        conversion = float(next(line for line in lines if line.startswith("from array")).split()[2])
+        print(f"library's build of the matrix in memory: {library:.3f} s ({python / library - 1:+.1%});"
+              f" the matrix from a float32 array: {conversion:.3f} s ({conversion / library:.1%} of the build)")
     if arguments.program:
         program = median_seconds(
             lambda: subprocess.run(
