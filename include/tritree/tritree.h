@@ -3,6 +3,7 @@
 // The whole interface: read a distance matrix, build its triangle insertion
 // tree or complete it, write the tree as Newick and read Newick back.
 
+#include "tritree/array_matrix.h"
 #include "tritree/build.h"
 #include "tritree/byte_source.h"
 #include "tritree/distance_matrix.h"

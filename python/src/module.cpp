@@ -1,0 +1,386 @@
+// The Python module's native part, tritree._tritree: matrices from numpy
+// arrays, builds and completions with the GIL released, the reader, and
+// trees. tritree/__init__.py turns pandas and scikit-bio inputs into arrays
+// and names before they reach it.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <tritree/array_matrix.h>
+#include <tritree/tritree.h>
+
+namespace py = pybind11;
+
+namespace {
+
+using tritree::DistanceMatrix;
+
+tritree::Method MethodOf(const std::string& name) {
+  const std::optional<tritree::Method> method = tritree::MethodNamed(name);
+  if (!method) throw py::value_error("unknown method " + tritree::QuotedForMessage(name) + ": the methods are " +
+                                     [] {
+                                       std::string all;
+                                       for (tritree::Method m : tritree::Methods())
+                                         all += (all.empty() ? "" : ", ") + std::string(tritree::NameOf(m));
+                                       return all;
+                                     }());
+  return *method;
+}
+
+tritree::Layout LayoutOf(const std::string& name) {
+  static const std::pair<const char*, tritree::Layout> kLayouts[] = {
+      {"square", tritree::Layout::kSquare},
+      {"lower", tritree::Layout::kLower},
+      {"upper", tritree::Layout::kUpper},
+      {"strict", tritree::Layout::kStrict},
+      {"pairs", tritree::Layout::kPairs},
+      {"table", tritree::Layout::kTable},
+  };
+  for (const auto& [layoutName, layout] : kLayouts)
+    if (name == layoutName) return layout;
+  throw py::value_error("unknown format " + tritree::QuotedForMessage(name) +
+                        ": the formats are square, lower, upper, strict, pairs, table");
+}
+
+// A square float32 or float64 array, read in place; any other array is
+// first converted to float64.
+class ArrayView {
+ public:
+  ArrayView(py::array array, std::size_t taxa) {
+    const bool isFloat = py::isinstance<py::array_t<float>>(array);
+    const bool isDouble = py::isinstance<py::array_t<double>>(array);
+    if ((!isFloat && !isDouble) || !Aligned(array)) {
+      array = py::array_t<double, py::array::forcecast>(array);
+    }
+    if (array.ndim() != 2 || array.shape(0) != array.shape(1))
+      throw py::value_error("the distances must be a square matrix, n x n");
+    if (static_cast<std::size_t>(array.shape(0)) != taxa)
+      throw py::value_error("there are " + std::to_string(taxa) + " names for a " +
+                            std::to_string(array.shape(0)) + " x " + std::to_string(array.shape(0)) + " matrix");
+    array_ = std::move(array);
+    single_ = py::isinstance<py::array_t<float>>(array_);
+    const auto item = static_cast<py::ssize_t>(array_.itemsize());
+    rowStride_ = array_.strides(0) / item;
+    columnStride_ = array_.strides(1) / item;
+    data_ = array_.data();
+  }
+
+  // Needs no GIL: the array is held by this view.
+  DistanceMatrix Matrix(std::vector<std::string> names) const {
+    if (single_)
+      return tritree::MatrixFromArray(std::move(names), static_cast<const float*>(data_), rowStride_, columnStride_);
+    return tritree::MatrixFromArray(std::move(names), static_cast<const double*>(data_), rowStride_, columnStride_);
+  }
+
+ private:
+  static bool Aligned(const py::array& array) {
+    if (array.ndim() != 2) return true;  // refused above
+    const auto item = static_cast<py::ssize_t>(array.itemsize());
+    return array.strides(0) % item == 0 && array.strides(1) % item == 0 &&
+           reinterpret_cast<std::uintptr_t>(array.data()) % static_cast<std::uintptr_t>(item) == 0;
+  }
+
+  py::array array_;
+  const void* data_ = nullptr;
+  bool single_ = false;
+  py::ssize_t rowStride_ = 0;
+  py::ssize_t columnStride_ = 0;
+};
+
+// A build's message, as Python sees it.
+struct PyMessage {
+  std::string severity;
+  std::string kind;
+  std::string text;
+  std::vector<std::string> taxa;
+};
+
+const char* SeverityName(tritree::Message::Severity severity) {
+  switch (severity) {
+    case tritree::Message::Severity::kNotice:
+      return "notice";
+    case tritree::Message::Severity::kWarning:
+      return "warning";
+    case tritree::Message::Severity::kError:
+      return "error";
+  }
+  return "";
+}
+
+const char* KindName(tritree::Message::Kind kind) {
+  using Kind = tritree::Message::Kind;
+  switch (kind) {
+    case Kind::kDistanceNotANumber:
+      return "distance_not_a_number";
+    case Kind::kTooFewTaxa:
+      return "too_few_taxa";
+    case Kind::kDisconnected:
+      return "disconnected";
+    case Kind::kTooFewYtTaxa:
+      return "too_few_complete_taxa";
+    case Kind::kNoEdgeFound:
+      return "no_edge_found";
+    case Kind::kTaxonLeftOut:
+      return "taxon_left_out";
+    case Kind::kSingleKnownDistance:
+      return "single_known_distance";
+    case Kind::kNoCommonPartner:
+      return "no_common_partner";
+  }
+  return "";
+}
+
+std::vector<PyMessage> MessagesOf(const tritree::BuildReport& report) {
+  std::vector<PyMessage> messages;
+  for (const tritree::Message& message : report.messages) {
+    PyMessage converted{SeverityName(message.severity), KindName(message.kind), message.text(), {}};
+    for (const tritree::Message::Taxon& taxon : message.taxa) converted.taxa.push_back(taxon.name);
+    messages.push_back(std::move(converted));
+  }
+  return messages;
+}
+
+// A failed build: raised as tritree.BuildError, a ValueError, with the
+// error's text; the messages go with it.
+[[noreturn]] void ThrowFailure(const tritree::BuildReport& report) {
+  std::string text = "no tree could be built";
+  for (const tritree::Message& message : report.messages)
+    if (message.severity == tritree::Message::Severity::kError) text = message.text();
+  py::object error = py::module_::import("tritree._tritree").attr("BuildError")(text);
+  error.attr("messages") = py::cast(MessagesOf(report));
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+  throw py::error_already_set();
+}
+
+// A built tree and its messages.
+class PyTree {
+ public:
+  PyTree(tritree::Tree tree, std::vector<PyMessage> messages, int taxa)
+      : tree_(std::move(tree)), messages_(std::move(messages)), taxa_(taxa) {}
+
+  std::string Newick(const std::string& quote) const {
+    tritree::NewickOptions options;
+    if (quote == "all")
+      options.quoting = tritree::NewickOptions::Quoting::kAll;
+    else if (quote != "needed")
+      throw py::value_error("quote must be \"needed\" or \"all\"");
+    return tritree::WriteNewick(tree_, options);
+  }
+
+  std::vector<std::string> Leaves() const {
+    std::vector<std::string> names;
+    for (int leaf : tree_.leaves()) names.push_back(tree_.node(leaf).name);
+    return names;
+  }
+
+  double PathLength(int a, int b) const {
+    if (a < 0 || a >= taxa_ || b < 0 || b >= taxa_) throw py::index_error("no taxon of that number");
+    if (tree_.LeafOf(a) == tritree::Tree::kNone || tree_.LeafOf(b) == tritree::Tree::kNone)
+      throw py::key_error("the taxon is not in the tree");
+    return tree_.PathLength(a, b);
+  }
+
+  // The nodes in preorder: (parent, length, taxon, name), parent -1 for the
+  // root and taxon -1 for an inner node.
+  std::vector<std::tuple<int, double, int, std::string>> Nodes() const {
+    std::vector<std::tuple<int, double, int, std::string>> nodes;
+    for (int v = 0; v < tree_.size(); ++v) {
+      const tritree::Tree::Node& node = tree_.node(v);
+      nodes.emplace_back(node.parent, node.length, node.taxon, node.name);
+    }
+    return nodes;
+  }
+
+  const std::vector<PyMessage>& Messages() const { return messages_; }
+
+ private:
+  tritree::Tree tree_;
+  std::vector<PyMessage> messages_;
+  int taxa_;
+};
+
+PyTree BuildTreeOf(py::array distances, std::vector<std::string> names, const std::string& method,
+                   unsigned threads) {
+  tritree::BuildOptions options;
+  options.method = MethodOf(method);
+  options.threads = threads;
+  const ArrayView view(std::move(distances), names.size());
+  const int taxa = static_cast<int>(names.size());
+  tritree::TreeResult result;
+  {
+    py::gil_scoped_release release;
+    result = tritree::BuildTree(view.Matrix(std::move(names)), options);
+  }
+  if (!result.tree) ThrowFailure(result);
+  return PyTree(std::move(*result.tree), MessagesOf(result), taxa);
+}
+
+// The completed matrix as float64, NaN where a distance stays missing.
+py::tuple CompleteOf(py::array distances, std::vector<std::string> names, const std::string& method) {
+  tritree::BuildOptions options;
+  options.method = MethodOf(method);
+  const ArrayView view(std::move(distances), names.size());
+  const auto n = static_cast<py::ssize_t>(names.size());
+  py::array_t<double> completed({n, n});
+  double* out = completed.mutable_data();
+  tritree::CompletionResult result;
+  {
+    py::gil_scoped_release release;
+    result = tritree::CompleteMatrix(view.Matrix(std::move(names)), options);
+    if (result.matrix) {
+      const tritree::CompletedMatrix& matrix = *result.matrix;
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          const double value = i == j ? 0.0 : matrix(i, j).value;
+          out[i * n + j] = value < 0 ? std::numeric_limits<double>::quiet_NaN() : value;
+        }
+    }
+  }
+  if (!result.matrix) ThrowFailure(result);
+  return py::make_tuple(completed, py::cast(MessagesOf(result)));
+}
+
+// A matrix read: its names and its distances as float64, NaN where missing.
+py::tuple NamesAndArray(const DistanceMatrix& matrix) {
+  const auto n = static_cast<py::ssize_t>(matrix.size());
+  py::array_t<double> distances({n, n});
+  double* out = distances.mutable_data();
+  {
+    py::gil_scoped_release release;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const double value = i == j ? 0.0 : matrix(i, j);
+        out[i * n + j] = value < 0 ? std::numeric_limits<double>::quiet_NaN() : value;
+      }
+  }
+  return py::make_tuple(py::cast(matrix.names()), distances, matrix.averaged());
+}
+
+// The matrices of a file, one after another.
+class FileReader {
+ public:
+  FileReader(const std::string& path, const std::string& format, unsigned threads) : path_(path) {
+    tritree::ReadOptions options;
+    options.layout = LayoutOf(format);
+    options.threads = threads;
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+      const int error = errno;
+      throw std::system_error(error, std::generic_category(), path);
+    }
+    try {
+      py::gil_scoped_release release;
+      reader_.emplace(file_, options);
+    } catch (...) {
+      std::fclose(file_);
+      throw;
+    }
+  }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader() { Close(); }
+
+  // The next matrix, or None after the last; the first must be there.
+  py::object Next() {
+    if (!reader_) return py::none();
+    std::optional<DistanceMatrix> matrix;
+    {
+      py::gil_scoped_release release;
+      matrix = reader_->Next();
+      if (!matrix && count_ == 0)
+        throw tritree::InputError("the input is empty: it must start with the number of taxa");
+    }
+    if (!matrix) {
+      Close();
+      return py::none();
+    }
+    ++count_;
+    return NamesAndArray(*matrix);
+  }
+
+  void Close() {
+    reader_.reset();
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+  }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::optional<tritree::MatrixReader> reader_;
+  long count_ = 0;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_tritree, module) {
+  module.doc() = "The native part of tritree: see the tritree package.";
+
+  py::object valueError = py::reinterpret_borrow<py::object>(PyExc_ValueError);
+  py::object buildError = py::reinterpret_steal<py::object>(
+      PyErr_NewExceptionWithDoc("tritree._tritree.BuildError",
+                                "No tree could be built from the distances; messages holds the build's messages.",
+                                valueError.ptr(), nullptr));
+  module.attr("BuildError") = buildError;
+
+  py::register_exception_translator([](std::exception_ptr pointer) {
+    try {
+      if (pointer) std::rethrow_exception(pointer);
+    } catch (const tritree::InputError& error) {
+      PyErr_SetString(PyExc_ValueError, error.what());
+    } catch (const std::system_error& error) {
+      py::object oserror = py::reinterpret_borrow<py::object>(PyExc_OSError)(
+          error.code().value(), error.code().message());
+      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(oserror.ptr())), oserror.ptr());
+    }
+  });
+
+  py::class_<PyMessage>(module, "Message", "A message of a build.")
+      .def_readonly("severity", &PyMessage::severity, "\"notice\", \"warning\" or \"error\".")
+      .def_readonly("kind", &PyMessage::kind, "Which message it is, such as \"taxon_left_out\".")
+      .def_readonly("text", &PyMessage::text, "The message as one line of text.")
+      .def_readonly("taxa", &PyMessage::taxa, "The names of the taxa it is about.")
+      .def("__str__", [](const PyMessage& message) { return message.text; })
+      .def("__repr__", [](const PyMessage& message) {
+        return "Message(" + message.severity + ", " + py::repr(py::str(message.text)).cast<std::string>() + ")";
+      });
+
+  py::class_<PyTree>(module, "NativeTree", "A built tree.")
+      .def("newick", &PyTree::Newick, py::arg("quote") = "needed")
+      .def_property_readonly("leaves", &PyTree::Leaves)
+      .def("path_length", &PyTree::PathLength, py::arg("a"), py::arg("b"))
+      .def("nodes", &PyTree::Nodes)
+      .def_property_readonly("messages", &PyTree::Messages);
+
+  py::class_<FileReader>(module, "FileReader", "The matrices of a file.")
+      .def(py::init<const std::string&, const std::string&, unsigned>(), py::arg("path"),
+           py::arg("format") = "square", py::arg("threads") = 1)
+      .def("next", &FileReader::Next)
+      .def("close", &FileReader::Close);
+
+  module.def("build_tree", &BuildTreeOf, py::arg("distances"), py::arg("names"), py::arg("method") = "triangle",
+             py::arg("threads") = 1, "Builds the tree of a square float32 or float64 array.");
+  module.def("complete", &CompleteOf, py::arg("distances"), py::arg("names"), py::arg("method") = "triangle",
+             "Completes a square array: (completed float64 array, messages).");
+  module.def(
+      "methods",
+      [] {
+        std::vector<std::string> names;
+        for (tritree::Method method : tritree::Methods()) names.emplace_back(tritree::NameOf(method));
+        return names;
+      },
+      "The names of the methods.");
+  module.attr("__version__") = TRITREE_VERSION;
+}

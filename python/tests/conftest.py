@@ -1,0 +1,36 @@
+import os
+import pathlib
+import shutil
+import subprocess
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+@pytest.fixture(scope="session")
+def program():
+    """Runs the tritree program (TRITREE_PROGRAM, else on PATH) on a file:
+    (exit status, standard output, standard error)."""
+    path = os.environ.get("TRITREE_PROGRAM") or shutil.which("tritree")
+    if not path:
+        pytest.skip("the tritree program is not built (set TRITREE_PROGRAM)")
+
+    def run(*arguments):
+        done = subprocess.run([path, *map(str, arguments)], capture_output=True)
+        return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+    return run
+
+
+@pytest.fixture(scope="session")
+def cases():
+    return sorted((ROOT / "tests" / "cases").glob("*.in"))
+
+
+def write_square(path, names, rows):
+    """A matrix file in the square layout, distances as %.6g."""
+    with open(path, "w") as out:
+        out.write(f"{len(names)}\n")
+        for name, row in zip(names, rows):
+            out.write(name + " " + " ".join("%.6g" % value for value in row) + "\n")

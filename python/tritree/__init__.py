@@ -1,0 +1,238 @@
+"""Phylogenetic trees from distance matrices with missing distances.
+
+    >>> import numpy as np, tritree
+    >>> d = np.array([[0, 3, 4], [3, 0, 5], [4, 5, 0]], dtype=np.float32)
+    >>> tree = tritree.build_tree(d, names=["a", "b", "c"])
+    >>> tree.newick()
+    '(a:1.00000,b:2.00000,c:3.00000);'
+
+A distance matrix is a square array (numpy float32 or float64, or anything
+numpy turns into one), a pandas DataFrame whose index and columns are the
+names, or a scikit-bio DistanceMatrix. A NaN or a negative number is a
+missing distance. A pair whose two entries differ is averaged. float32 and
+float64 arrays are read where they lie, without a copy; the distances are
+held at single precision, as the programs read them from a file.
+
+Reading and building release the GIL: builds on several threads run at once.
+"""
+
+from __future__ import annotations
+
+import os
+from typing import Any, Iterator, NamedTuple, Optional, Sequence, Union
+
+import numpy as np
+
+from . import _tritree
+from ._tritree import BuildError, Message
+
+__all__ = [
+    "BuildError",
+    "Matrix",
+    "Message",
+    "Tree",
+    "build_tree",
+    "complete",
+    "methods",
+    "read_matrix",
+]
+__version__: str = _tritree.__version__
+
+# The methods whose trees are rooted where the build put the root.
+_ROOTED_METHODS = frozenset({"triangle"})
+
+
+def methods() -> list[str]:
+    """The names of the methods, the default ("triangle") first."""
+    return _tritree.methods()
+
+
+def _from_module(value: Any, prefix: str) -> bool:
+    return type(value).__module__.split(".")[0] == prefix
+
+
+def _array_and_names(distances: Any, names: Optional[Sequence[Any]]) -> tuple[Any, list[str]]:
+    """The array to read and the taxon names, from any accepted input."""
+    given: Optional[Sequence[Any]] = None
+    if _from_module(distances, "skbio") and hasattr(distances, "ids"):
+        given = list(distances.ids)
+        array = distances.data
+    elif _from_module(distances, "pandas") and hasattr(distances, "columns"):
+        given = list(distances.index)
+        if list(distances.columns) != given:
+            if sorted(map(str, distances.columns)) != sorted(map(str, given)):
+                raise ValueError("a DataFrame of distances needs the same names as index and columns")
+            distances = distances[given]
+        array = distances.to_numpy()
+    else:
+        array = distances if isinstance(distances, np.ndarray) else np.asarray(distances)
+    if names is None:
+        names = given if given is not None else [f"t{k + 1}" for k in range(len(array))]
+    return array, [str(name) for name in names]
+
+
+class Tree:
+    """A tree built from a distance matrix, with the build's messages.
+
+    The triangle method's tree is rooted where the build put its root; the
+    neighbor-joining family's trees are unrooted, written with their last
+    three nodes joined at the root.
+    """
+
+    __slots__ = ("_native", "_names", "_rooted")
+
+    def __init__(self, native: Any, names: list[str], rooted: bool) -> None:
+        self._native = native
+        self._names = names
+        self._rooted = rooted
+
+    def newick(self, quote: str = "needed") -> str:
+        """The tree as one Newick line, as the program writes it.
+
+        quote="needed" quotes the names that hold a blank or one of
+        ( ) [ ] ' : ; , (their quotes doubled); quote="all" quotes every
+        name.
+        """
+        return self._native.newick(quote)
+
+    def __str__(self) -> str:
+        return self.newick()
+
+    def __repr__(self) -> str:
+        return f"<tritree.Tree of {len(self.leaves)} leaves>"
+
+    @property
+    def leaves(self) -> list[str]:
+        """The names of the leaves, in the order Newick writes them."""
+        return self._native.leaves
+
+    @property
+    def messages(self) -> list[Message]:
+        """The build's messages (taxa left out, notices), in order."""
+        return self._native.messages
+
+    @property
+    def rooted(self) -> bool:
+        """Whether the root is the build's own (triangle method)."""
+        return self._rooted
+
+    def _taxon(self, taxon: Union[int, str]) -> int:
+        if isinstance(taxon, str):
+            try:
+                return self._names.index(taxon)
+            except ValueError:
+                raise KeyError(taxon) from None
+        return int(taxon)
+
+    def path_length(self, a: Union[int, str], b: Union[int, str]) -> float:
+        """The sum of the branch lengths between two taxa, by name or number."""
+        return self._native.path_length(self._taxon(a), self._taxon(b))
+
+    def nodes(self) -> list[tuple[int, float, int, str]]:
+        """The nodes in preorder from the root: (parent, length, taxon, name),
+        parent -1 for the root and taxon -1 for an inner node."""
+        return self._native.nodes()
+
+    def to_dendropy(self, taxon_namespace: Any = None) -> Any:
+        """A dendropy.Tree with the same names (underscores and quotes kept)."""
+        import dendropy
+
+        if taxon_namespace is None:
+            taxon_namespace = dendropy.TaxonNamespace()
+        tree = dendropy.Tree(taxon_namespace=taxon_namespace, is_rooted=self._rooted)
+        made: list[Any] = []
+        for parent, length, taxon, name in self.nodes():
+            if parent < 0:
+                node = tree.seed_node
+            else:
+                node = made[parent].new_child()
+                node.edge.length = length
+            if taxon >= 0:
+                node.taxon = taxon_namespace.require_taxon(label=name)
+            made.append(node)
+        return tree
+
+    def to_skbio(self) -> Any:
+        """A skbio.TreeNode with the same names."""
+        from skbio import TreeNode
+
+        made: list[Any] = []
+        for parent, length, taxon, name in self.nodes():
+            node = TreeNode(name=name if taxon >= 0 else None, length=None if parent < 0 else length)
+            if parent >= 0:
+                made[parent].append(node)
+            made.append(node)
+        return made[0]
+
+
+def build_tree(
+    distances: Any,
+    names: Optional[Sequence[Any]] = None,
+    method: str = "triangle",
+    threads: int = 1,
+) -> Tree:
+    """Builds the tree of a distance matrix.
+
+    distances: a square array, a pandas DataFrame or a scikit-bio
+    DistanceMatrix; NaN or a negative number is missing. names: the taxa's
+    names, by default the frame's or matrix's, else t1..tn. method: one of
+    methods(). threads: the threads a triangle build may use.
+
+    Raises BuildError (a ValueError) when no tree can be built, ValueError
+    for a matrix that is not square or an unknown method, MemoryError when
+    memory runs out.
+    """
+    array, taxa = _array_and_names(distances, names)
+    native = _tritree.build_tree(array, taxa, method, threads)
+    return Tree(native, taxa, method in _ROOTED_METHODS)
+
+
+def complete(
+    distances: Any, names: Optional[Sequence[Any]] = None, method: str = "triangle"
+) -> np.ndarray:
+    """The matrix with its missing distances filled with the tree's path lengths.
+
+    A float64 array: known distances as given (at single precision), a
+    missing one between two taxa of the tree the path length between them,
+    NaN where a taxon was left out of the tree; 0 on the diagonal.
+    """
+    array, taxa = _array_and_names(distances, names)
+    completed, _ = _tritree.complete(array, taxa, method)
+    return completed
+
+
+class Matrix(NamedTuple):
+    """A matrix read from a file: its names, and its distances as float64
+    with NaN where missing."""
+
+    names: list[str]
+    distances: np.ndarray
+
+
+def _matrices(path: str, format: str, threads: int) -> Iterator[Matrix]:
+    reader = _tritree.FileReader(path, format, threads)
+    try:
+        while (read := reader.next()) is not None:
+            yield Matrix(read[0], read[1])
+    finally:
+        reader.close()
+
+
+def read_matrix(
+    path: Union[str, os.PathLike], format: str = "square", datasets: bool = False, threads: int = 1
+) -> Union[Matrix, Iterator[Matrix]]:
+    """Reads a matrix file (plain, gzip, zstd or bzip2) as the programs do.
+
+    format: "square", "lower", "upper", "strict", "pairs" or "table", as --format. With
+    datasets=True, a generator of the file's matrices one after another.
+    Text that is not a matrix raises ValueError with the programs' message.
+    """
+    path = os.fspath(path)
+    if datasets:
+        return _matrices(path, format, threads)
+    reader = _tritree.FileReader(path, format, threads)
+    try:
+        names, distances, _ = reader.next()
+    finally:
+        reader.close()
+    return Matrix(names, distances)
