@@ -86,6 +86,11 @@ output-file-long-form out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.0
 output-file-in-missing-directory status=1 err="tritree: cannot write to \"missing/out.nwk\": No such file or directory\n" $ $TRITREE -o missing/out.nwk $DATA/five.txt
 output-file-kept-on-failure status=1 out="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\nold tree\nout.nwk\n" $ echo "old tree" >out.nwk; $TRITREE -o out.nwk $DATA/two_taxa.txt; status=$?; cat out.nwk; ls -A; exit $status
 output-through-link out="lrwxrwxrwx 'link.nwk' -> 'target.nwk'\n-rw------- 'target.nwk'\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ echo "old tree" >target.nwk; chmod 600 target.nwk; ln -s target.nwk link.nwk; $TRITREE -o link.nwk $DATA/five.txt; status=$?; stat -c "%A %N" link.nwk target.nwk; cat target.nwk; exit $status
+output-through-dangling-link status=1 out="lrwxrwxrwx 'link.nwk' -> 'gone.nwk'\n" err="tritree: cannot write to \"link.nwk\": No such file or directory\n" $ ln -s gone.nwk link.nwk; ln -s missing/out.nwk folder-link.nwk; $TRITREE -o folder-link.nwk $DATA/five.txt 2>/dev/null || $TRITREE -o link.nwk $DATA/five.txt; status=$?; ls -A | grep -v folder-link | xargs stat -c "%A %N"; exit $status
+# Ended by a signal while reading: the temporary file is removed, the old
+# file kept, and the status is the signal's. The input is a named pipe held
+# open, so the run waits in its read until the signal comes.
+output-file-interrupted out="INT 130 old tree\nTERM 143 old tree\nHUP 129 old tree\nin\nout.nwk\n" $ set -m; echo "old tree" >out.nwk; mkfifo in; exec 3<>in; for signal in INT TERM HUP; do $TRITREE -o out.nwk in & pid=$!; for i in $(seq 1000); do compgen -G ".out.nwk.*" >/dev/null && break; sleep 0.01; done; kill -$signal $pid; wait $pid; echo "$signal $? $(cat out.nwk)"; done; ls -A
 
 # An input without end.
 zero-bytes status=1 err=@expected/zero-bytes.err $ $TRITREE /dev/zero
