@@ -72,8 +72,8 @@ std::string Message::text() const {
     case Kind::kSingleKnownDistance:
       return std::to_string(count) +
              (count == 1 ? " taxon has a single known distance, so its place in the tree rests on that one distance: "
-                         : " taxa have a single known distance each, so their places in the tree rest on that one "
-                           "distance each: ") +
+                         : " taxa have a single known distance each, so the place of each in the tree rests on that "
+                           "one distance: ") +
              Listed(*this, false, " more");
     case Kind::kNoCommonPartner:
       return "no two nodes left to join have a known distance to a common third one (first when " +
