@@ -33,6 +33,11 @@ hint-lower status=1 err="tritree: record 1 of 5 (\"T1\"), distance 1 of 5: \"T2\
 hint-upper status=1 err="tritree: record 2 of 5 (\"T2\"), distance 5 of 5: \"T3\" is not a number (is it an upper-triangular matrix? try --format upper)\n" $ $TRITREE $DATA/upper_diagonal.txt
 hint-strict status=1 err="tritree: record 1 of 5 (\"T\"), distance 1 of 5: \"one\" is not a number (are its names in 10 columns? try --format strict)\n" $ $TRITREE $DATA/strict.txt
 
+# Past the first MiB, which the layouts are tried on, no layout is hinted
+# that was not tried as far as the failing record: read in 10 columns, this
+# matrix fails at the same place.
+no-hint-past-first-mib status=1 err="tritree: record 1000 of 1200 (\"T000001000\"), distance 5 of 1200: \"x\" is not a number\n" $ awk 'BEGIN { n = 1200; print n; for (i = 1; i <= n; i++) { printf "T%09d", i; for (j = 1; j <= n; j++) printf " %s", i == 1000 && j == 5 ? "x" : i == j ? 0 : 1; printf "\n" } }' >big.txt; $TRITREE big.txt
+
 # Pair lists and tables: the same tree as the square matrix they hold, from
 # a file, compressed, or as datasets.
 pairs out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --format pairs $DATA/five_pairs.tsv && tr '\t' ' ' <$DATA/five_pairs.tsv | $TRITREE --format=pairs
