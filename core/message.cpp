@@ -70,8 +70,10 @@ std::string Message::text() const {
     case Kind::kTaxonLeftOut:
       return taxon(0) + " cannot be placed in the tree: too few of its distances are known";
     case Kind::kSingleKnownDistance:
-      return std::to_string(count) + (count == 1 ? " taxon has" : " taxa have") +
-             " a single known distance, so its place in the tree rests on that one distance: " +
+      return std::to_string(count) +
+             (count == 1 ? " taxon has a single known distance, so its place in the tree rests on that one distance: "
+                         : " taxa have a single known distance each, so the place of each in the tree rests on that "
+                           "one distance: ") +
              Listed(*this, false, " more");
     case Kind::kNoCommonPartner:
       return "no two nodes left to join have a known distance to a common third one (first when " +

@@ -7,8 +7,9 @@
 
 namespace tritree {
 
-[[noreturn]] inline void ReportOutOfMemory() {
-  std::fputs("\nERROR: not enough memory (check_alloc).\n", stderr);
+// `where` names the dataset ("dataset K: ") when there are several.
+[[noreturn]] inline void ReportOutOfMemory(const char* where = "") {
+  std::fprintf(stderr, "\nERROR: %snot enough memory (check_alloc).\n", where);
   std::exit(1);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <cstdio>
 #include <string_view>
@@ -328,9 +329,18 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
         return UsageError(program, "the option \"" + Shown(args[static_cast<std::size_t>(optind - 1)]) +
                                        "\" needs a value");
       default: {
+        const char* argument = args[static_cast<std::size_t>(optind - 1)];
+        // A known long option given a value it does not take: getopt_long
+        // reports it with the option's code in optopt, an unknown one with 0.
+        if (optopt != 0 && std::strncmp(argument, "--", 2) == 0 && std::strchr(argument, '=') != nullptr) {
+          for (const option& known : table) {
+            if (known.name != nullptr && known.val == optopt && known.has_arg == no_argument) {
+              return UsageError(program, "the option \"--" + std::string(known.name) + "\" takes no value");
+            }
+          }
+        }
         // An unknown short option may share its argument with others.
         const bool isShort = optopt > 0 && optopt < 256;
-        const char* argument = args[static_cast<std::size_t>(optind - 1)];
         const std::string shown = isShort ? std::string("-") + static_cast<char>(optopt) : Shown(argument);
         return UsageError(program, "unknown option \"" + shown + "\"", isShort ? "" : Suggestion(argument, table));
       }

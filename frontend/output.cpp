@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "frontend/interrupted_output.h"
 #include "tritree/read.h"
 
 namespace tritree {
@@ -24,6 +25,13 @@ Output::Output(const std::optional<std::string>& path) : path_(path) {
   if (!path_) return;
   struct stat existing;
   const bool exists = stat(path_->c_str(), &existing) == 0;
+  // A link to nothing is refused as a path in a missing folder would be:
+  // writing through it would create a file where the user may not expect one,
+  // and replacing it would break the link.
+  struct stat link;
+  if (!exists && lstat(path_->c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    throw std::system_error(ENOENT, std::generic_category());
+  }
   if (exists && !S_ISREG(existing.st_mode)) {
     // A device, a pipe or the like is written in place: renaming over it
     // would replace it with a file.
@@ -48,6 +56,7 @@ Output::Output(const std::optional<std::string>& path) : path_(path) {
   renameTo_ = target;
   const int descriptor = mkstemp(temporary_.data());
   if (descriptor < 0) throw std::system_error(errno, std::generic_category());
+  RemoveOnInterrupt(temporary_.c_str());
   // mkstemp makes the file private; the result keeps the mode of the file
   // it replaces, or gets what a new file would.
   mode_t mode = existing.st_mode & 07777;
@@ -62,6 +71,7 @@ Output::Output(const std::optional<std::string>& path) : path_(path) {
     const int error = errno;
     close(descriptor);
     unlink(temporary_.c_str());
+    ForgetOnInterrupt();
     throw std::system_error(error, std::generic_category());
   }
 }
@@ -83,9 +93,13 @@ std::optional<std::string> Output::Finish(bool keep) {
     if (written && closed) return std::nullopt;
     return "cannot write to " + Quoted(*path_) + Reason(written ? closeError : writeError);
   }
-  if (keep && written && closed && std::rename(temporary_.c_str(), renameTo_.c_str()) == 0) return std::nullopt;
+  if (keep && written && closed && std::rename(temporary_.c_str(), renameTo_.c_str()) == 0) {
+    ForgetOnInterrupt();
+    return std::nullopt;
+  }
   const int renameError = errno;
   unlink(temporary_.c_str());
+  ForgetOnInterrupt();
   if (!keep) return std::nullopt;
   const int error = !written ? writeError : !closed ? closeError : renameError;
   return "cannot write to " + Quoted(*path_) + Reason(error);

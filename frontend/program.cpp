@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ constexpr std::size_t kWhole = std::string_view::npos;
 
 // Where the matrices come from, as messages name it.
 struct Input {
+  struct Close {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Close> opened;  // the named file, closed with the Input
   std::FILE* stream = stdin;
   std::string name = "standard input";
   std::uint64_t size = 0;  // of a regular file; 0 when unknown
@@ -45,6 +50,7 @@ Input OpenInput(const Options& options) {
   if (options.input) {
     std::FILE* file = std::fopen(options.input->c_str(), "rb");
     if (file == nullptr) throw std::system_error(errno, std::generic_category());
+    input.opened.reset(file);
     input.stream = file;
     input.name = QuotedForMessage(*options.input, kWhole);
   }
@@ -168,7 +174,7 @@ class Run {
       std::optional<DistanceMatrix> matrix;
       try {
         if (!reader) reader.emplace(input.stream, readOptions);
-        matrix = reader->Next();
+        matrix = WithinDataset(k, [&] { return reader->Next(); });
         if (!matrix && k == 0) throw InputError("the input is empty: it must start with the number of taxa");
       } catch (const InputError& error) {
         FinishAll(out);
@@ -212,11 +218,24 @@ class Run {
     while (!pending_.empty()) FinishOldest(out);
   }
 
+  // Runs `step` of dataset k; memory running out there is reported with
+  // the dataset's number when there are several.
+  template <class Step>
+  auto WithinDataset(long k, Step&& step) -> decltype(step()) {
+    try {
+      return step();
+    } catch (const std::bad_alloc&) {
+      ReportOutOfMemory(DatasetPrefix(k).c_str());
+    } catch (const std::length_error&) {
+      ReportOutOfMemory(DatasetPrefix(k).c_str());
+    }
+  }
+
   // Prints the oldest dataset's notices, messages and result.
   void FinishOldest(std::FILE* out) {
     Pending oldest = std::move(pending_.front());
     pending_.pop_front();
-    const Built built = oldest.built.Get();
+    const Built built = WithinDataset(oldest.dataset, [&] { return oldest.built.Get(); });
     progress_.Clear();
     if (oldest.averaged) Print(PrintedNotice(ProgramNotice::kAveraged, options_.method), oldest.dataset);
     bool named = false;  // an error line named the dataset

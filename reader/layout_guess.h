@@ -14,7 +14,9 @@ constexpr std::size_t kGuessedFromBytes = std::size_t{1} << 20;
 
 // The first of the lower, upper and strict layouts in which the recorded
 // start of a text reads as a matrix: wholly, or up to where the recorded
-// start was cut. Nothing when none does.
-std::optional<Layout> LayoutExplaining(const RecordingSource& recording);
+// start was cut when that is past record `failedRecord` (from 1), where
+// the square layout failed. Nothing when none does: a layout that could
+// not be checked through the failing record is not suggested.
+std::optional<Layout> LayoutExplaining(const RecordingSource& recording, int failedRecord);
 
 }  // namespace tritree

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "reader/text.h"
+#include "reader/token_limits.h"
 #include "reader/token_reader.h"
 #include "tritree/read.h"
 
@@ -52,6 +53,11 @@ void FailAtField(int line, int field, const std::string& problem, std::string_vi
 
 std::string_view NameAt(std::string_view text, int line, int field) {
   if (text.empty()) FailAtField(line, field, "the name is empty");
+  if (text.size() > kLongestName) {
+    FailAtField(line, field,
+                "the name " + QuotedForMessage(text) + " is longer than " + std::to_string(kLongestName) +
+                    " bytes, the longest a name may be");
+  }
   // A control character would break the tree line (a NUL ends it for C
   // readers) or act on a terminal.
   if (const std::string_view control = ControlCharacterIn(text); !control.empty()) {
@@ -65,6 +71,11 @@ std::string_view NameAt(std::string_view text, int line, int field) {
 
 float DistanceAt(std::string_view text, int line, int field) {
   float value;
+  if (text.size() > kLongestNumber) {
+    FailAtField(line, field,
+                QuotedForMessage(text) + " is longer than " + std::to_string(kLongestNumber) +
+                    " bytes, the longest a number may be");
+  }
   if (text.empty() || !ParseDistance(text, value)) FailAtField(line, field, QuotedForMessage(text) + " is not a number");
   if (value == std::numeric_limits<float>::infinity())
     FailAtField(line, field, QuotedForMessage(text) + " is an infinite distance");

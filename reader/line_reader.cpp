@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "reader/token_limits.h"
 #include "reader/token_reader.h"
+#include "tritree/read.h"
 
 namespace tritree {
 namespace {
@@ -37,8 +39,12 @@ std::optional<std::string_view> LineReader::Peek() {
     const char* const start = buffer_.data() + begin_;
     const std::size_t size = buffer_.size() - begin_;
     const void* const newline = size > searched ? std::memchr(start + searched, '\n', size - searched) : nullptr;
+    const std::size_t length = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : size;
+    if (length > kLongestLine) {
+      throw InputError("line " + std::to_string(number_ + 1) + " is longer than " + std::to_string(kLongestLine) +
+                       " bytes, the longest a line may be");
+    }
     if (newline != nullptr || (atEnd_ && size > 0)) {
-      const std::size_t length = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : size;
       std::string_view line(start, length);
       if (line.ends_with('\r')) line.remove_suffix(1);
       if (number_ == 0 && line.starts_with("\xef\xbb\xbf")) line.remove_prefix(3);

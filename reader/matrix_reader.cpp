@@ -154,7 +154,7 @@ std::optional<DistanceMatrix> MatrixReader::Next() {
     // When the usual layout fails within the records of the first matrix,
     // another layout may explain the text; the error then says which.
     if (first && state.options.layout == Layout::kSquare && error.record() > 0)
-      if (const std::optional<Layout> likely = LayoutExplaining(*state.source)) error.SetLikelyLayout(*likely);
+      if (const std::optional<Layout> likely = LayoutExplaining(*state.source, error.record())) error.SetLikelyLayout(*likely);
     throw;
   }
 }

@@ -159,9 +159,13 @@ const char* TokenEnd(const char* p, const char* end) {
 // ending at white space or at the end of the part; nullptr when the
 // one-thread reader would refuse it.
 const char* ConvertDistance(const char* p, const char* end, bool diagonal, float& value) {
+  // A number too long to take is left to the one-thread reader to refuse.
   const char* stop = ParsePlainDecimal(p, end, value);
-  if (stop != nullptr && (stop == end || IsSpace(*stop))) return stop;
+  if (stop != nullptr && (stop == end || IsSpace(*stop))) {
+    return static_cast<std::size_t>(stop - p) <= kLongestNumber ? stop : nullptr;
+  }
   stop = TokenEnd(p, end);
+  if (static_cast<std::size_t>(stop - p) > kLongestNumber) return nullptr;
   if (!ParseDistance({p, static_cast<std::size_t>(stop - p)}, value)) return nullptr;
   if (!diagonal && value == std::numeric_limits<float>::infinity()) return nullptr;
   return stop;
@@ -257,7 +261,7 @@ PieceResult ConvertPiece(const Part& part, const Piece& piece, std::uint64_t tok
     if (column == 0) {
       const char* stop = TokenEnd(p, end);
       const std::string_view name(p, static_cast<std::size_t>(stop - p));
-      if (!ControlCharacterIn(name).empty()) {
+      if (name.size() > kLongestName || !ControlCharacterIn(name).empty()) {
         result.clean = false;
         return result;
       }

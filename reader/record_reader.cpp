@@ -11,6 +11,7 @@
 
 #include "core/distance_storage.h"
 #include "reader/text.h"
+#include "reader/token_limits.h"
 
 namespace tritree {
 namespace {
@@ -65,6 +66,11 @@ class RecordReader {
       throw InputEnds("the input ends before record " + Number(i + 1) + " of " + Number(n_) +
                           ": expected a name and " + Number(RecordLength(i)) + " distances",
                       i + 1);
+    }
+    if (name.size() > kLongestName) {
+      throw InputError("record " + Number(i + 1) + " of " + Number(n_) + ": the name " + QuotedForMessage(name) +
+                           " is longer than " + std::to_string(kLongestName) + " bytes, the longest a name may be",
+                       i + 1);
     }
     // A control character would break the tree line (a NUL ends it for C
     // readers) or act on a terminal.
@@ -206,6 +212,10 @@ class RecordReader {
                           QuotedForMessage(LastName()) + ") after " + Number(k) + " of its " +
                           Number(RecordLength(i)) + " distances",
                       i + 1, LastName(), k + 1);
+    }
+    if (token.size() > kLongestNumber) {
+      FailAt(i, j, QuotedForMessage(token) + " is longer than " + std::to_string(kLongestNumber) +
+                       " bytes, the longest a number may be");
     }
     if (!ParseDistance(token, value)) FailAt(i, j, QuotedForMessage(token) + " is not a number");
     if (i != j && value == std::numeric_limits<float>::infinity())

@@ -43,6 +43,10 @@ std::string_view TokenReader::NextAfterRefill() {
   std::size_t stop = begin_;
   for (;;) {
     while (stop < end_ && !IsSpace(buffer_[stop])) ++stop;
+    if (stop - begin_ > kLongestToken) {
+      stop = begin_ + kLongestToken + 1;  // cut: the rest is not read
+      break;
+    }
     if (stop < end_) break;
     const std::size_t scanned = stop - begin_;
     const bool more = Refill(begin_);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reader/file_sources.h"
+#include "reader/token_limits.h"
 
 namespace tritree {
 
@@ -16,16 +17,21 @@ inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // and form feed.
 class TokenReader {
  public:
+  static constexpr std::size_t kLongestToken = kLongestName;
+
   explicit TokenReader(ByteSource& source);
 
   // The next token, valid until the next call; empty at the end of the input.
-  // A read error throws std::system_error.
+  // A token longer than kLongestToken comes cut to kLongestToken + 1 bytes,
+  // without the rest being read: longer than any token may be, the caller
+  // refuses it. A read error throws std::system_error.
   std::string_view Next() {
     std::size_t start = begin_;
     while (start < end_ && IsSpace(buffer_[start])) ++start;
     std::size_t stop = start;
     while (stop < end_ && !IsSpace(buffer_[stop])) ++stop;
     if (stop == end_) return NextAfterRefill();  // the token may go on in the next block
+    if (stop - start > kLongestToken) stop = start + kLongestToken + 1;
     begin_ = stop;
     return {buffer_.data() + start, stop - start};
   }

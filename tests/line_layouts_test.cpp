@@ -81,8 +81,9 @@ TEST(ReadPairs, ReadsDatasetsSeparatedByBlankLines) {
 }
 
 TEST(ReadPairs, ReadsLinesLongerThanOneBlock) {
-  const std::string name(3 << 20, 'n');
-  EXPECT_EQ(ReadOne("a\t" + name + "\t1\n" + name + "\tb\t2", Layout::kPairs).names()[1], name);
+  const std::string name(64 << 10, 'n');
+  const std::string blanks(3 << 20, ' ');
+  EXPECT_EQ(ReadOne("a\t" + name + blanks + "\t1\n" + name + "\tb\t2", Layout::kPairs).names()[1], name);
 }
 
 TEST(ReadPairs, ReportsWhatIsWrongWithLineAndField) {

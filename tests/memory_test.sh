@@ -17,11 +17,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# check NAME EXPECTED_STDERR: runs the program on standard input under the
-# limit and wants exactly that on standard error, nothing on standard
+# check NAME EXPECTED_STDERR [ARGUMENT...]: runs the program on standard
+# input under the limit and wants exactly that on standard error, nothing on standard
 # output, and status 1.
 check() {
-  (ulimit -v $limit_kb && exec "$program") >"$work/out" 2>"$work/err"
+  (ulimit -v $limit_kb && exec "$program" "${@:3}") >"$work/out" 2>"$work/err"
   local status=$?
   if [ $status -ne 1 ] || [ -s "$work/out" ] || [ "$(cat "$work/err"; echo .)" != "$2." ]; then
     failed=$((failed + 1))
@@ -35,8 +35,14 @@ out_of_memory=$'\nERROR: not enough memory (check_alloc).\n'
 # 4000 taxa whose names and distances are all "1": a 64 MB matrix.
 { echo 4000; yes 1 | head -n $((4000 * 4001)); } 2>/dev/null | check "matrix larger than the limit" "$out_of_memory"
 
-# One name of 100 MB.
-{ echo 3; head -c 100000000 /dev/zero | tr '\0' a; } 2>/dev/null | check "name larger than the limit" "$out_of_memory"
+# The same as the second of several datasets: the message names it.
+{ printf '3\nA 0 1 1\nB 1 0 1\nC 1 1 0\n4000\n'; yes 1 | head -n $((4000 * 4001)); } 2>/dev/null |
+  check "dataset larger than the limit" $'\nERROR: dataset 2: not enough memory (check_alloc).\n' --datasets all
+
+# One name of 100 MB: refused at the names' limit, long before memory runs out.
+{ echo 3; head -c 100000000 /dev/zero | tr '\0' a; } 2>/dev/null | check "name past its limit" \
+  'tritree: record 1 of 3: the name "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..." is longer than 65536 bytes, the longest a name may be
+'
 
 # A count that would need 1.6 GB for one row of distances alone.
 printf '200000000\nA 0 1 2\n' | check "count without its records" \

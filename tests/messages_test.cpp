@@ -38,7 +38,7 @@ TEST(Message, PlainTextsListTheirTaxaAndCounts) {
       {{Severity::kNotice, Kind::kSingleKnownDistance, Taxa(1), 1},
        R"(1 taxon has a single known distance, so its place in the tree rests on that one distance: "a")"},
       {{Severity::kNotice, Kind::kSingleKnownDistance, Taxa(2), 5},
-       R"(5 taxa have a single known distance, so its place in the tree rests on that one distance: "a", "b" and 3 more)"},
+       R"(5 taxa have a single known distance each, so the place of each in the tree rests on that one distance: "a", "b" and 3 more)"},
       {{Severity::kError, Kind::kNoEdgeFound, Taxa(3)},
        R"("a" cannot be inserted between "b" and "c": no edge of the tree holds the point its distances give)"},
   };

@@ -162,10 +162,13 @@ TEST(ReadMatrix, ReadsStreamsAndFiles) {
   EXPECT_EQ(ReadMatrixFile(TRITREE_EXAMPLE_FILE).size(), 5);
 }
 
-TEST(ReadMatrix, ReadsTokensLongerThanOneBlock) {
-  const std::string longName(3 << 20, 'n');
-  const DistanceMatrix m = Read("1 " + longName + " 0");
-  EXPECT_EQ(m.names()[0].size(), longName.size());
+// The longest name there may be, across the end of the first block read;
+// one byte more is refused.
+TEST(ReadMatrix, ReadsTheLongestNameAcrossBlocks) {
+  const std::string padding((1 << 20) - 1000, ' ');
+  const std::string longest(64 << 10, 'n');
+  EXPECT_EQ(Read("1" + padding + longest + " 0").names()[0], longest);
+  EXPECT_THROW(Read("1" + padding + longest + "n 0"), InputError);
 }
 
 }  // namespace
