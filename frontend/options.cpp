@@ -163,16 +163,6 @@ std::optional<long> Count(std::string_view text, long largest) {
   return value;
 }
 
-std::optional<Layout> LayoutNamed(std::string_view name) {
-  if (name == "square") return Layout::kSquare;
-  if (name == "lower") return Layout::kLower;
-  if (name == "upper") return Layout::kUpper;
-  if (name == "strict") return Layout::kStrict;
-  if (name == "pairs") return Layout::kPairs;
-  if (name == "table") return Layout::kTable;
-  return std::nullopt;
-}
-
 // An argument as a message shows it: printable, but not cut.
 std::string Shown(const char* argument) {
   const std::string quoted = QuotedForMessage(argument, std::string_view::npos);

@@ -179,4 +179,14 @@ DistanceMatrix ReadMatrixFile(const std::filesystem::path& path, const ReadOptio
   return ReadMatrix(file, options);
 }
 
+std::optional<Layout> LayoutNamed(std::string_view name) {
+  if (name == "square") return Layout::kSquare;
+  if (name == "lower") return Layout::kLower;
+  if (name == "upper") return Layout::kUpper;
+  if (name == "strict") return Layout::kStrict;
+  if (name == "pairs") return Layout::kPairs;
+  if (name == "table") return Layout::kTable;
+  return std::nullopt;
+}
+
 }  // namespace tritree

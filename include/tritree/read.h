@@ -51,6 +51,10 @@ enum class Layout {
   kTable,
 };
 
+// The layout that --format names ("square", "lower", "upper", "strict",
+// "pairs", "table"), if any.
+std::optional<Layout> LayoutNamed(std::string_view name);
+
 // The columns of a name in the strict layout.
 inline constexpr std::size_t kStrictNameWidth = 10;
 

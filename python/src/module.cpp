@@ -40,16 +40,7 @@ tritree::Method MethodOf(const std::string& name) {
 }
 
 tritree::Layout LayoutOf(const std::string& name) {
-  static const std::pair<const char*, tritree::Layout> kLayouts[] = {
-      {"square", tritree::Layout::kSquare},
-      {"lower", tritree::Layout::kLower},
-      {"upper", tritree::Layout::kUpper},
-      {"strict", tritree::Layout::kStrict},
-      {"pairs", tritree::Layout::kPairs},
-      {"table", tritree::Layout::kTable},
-  };
-  for (const auto& [layoutName, layout] : kLayouts)
-    if (name == layoutName) return layout;
+  if (const auto layout = tritree::LayoutNamed(name)) return *layout;
   throw py::value_error("unknown format " + tritree::QuotedForMessage(name) +
                         ": the formats are square, lower, upper, strict, pairs, table");
 }
