@@ -116,7 +116,7 @@ TEST_F(Builder, KnownPairsAgreeWithTheTriangle) {
       if ((a * 31 + b * 17) % 7 == 0 || b == 64 || a == 65) missing.emplace_back(a, b);
   ASSERT_TRUE(Load(Uniform(kTaxa, 1, missing)));
   KnownPairs known;
-  const TriangularMatrix distances = build().TakeDistances();
+  const TriangularMatrix distances = build_->TakeDistances();
   known.Build(distances);
   for (int a = 1; a <= kTaxa; ++a) {
     for (int b = 1; b <= kTaxa; ++b) {

@@ -67,11 +67,6 @@ class TriangleBuildInspector {
   double& cell(int i, int j) { return build_.cell(i, j); }
   const BuildReport& report() const { return build_.report_; }
 
-  // What the library takes of a build.
-  Tree ExtractTree() const { return build_.ExtractTree(); }
-  BuildReport TakeReport() { return build_.TakeReport(); }
-  TriangularMatrix TakeDistances() { return build_.TakeDistances(); }
-
  private:
   TriangleBuild& build_;
 };

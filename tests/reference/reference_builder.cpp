@@ -9,8 +9,6 @@
 namespace tritree::reference {
 namespace {
 
-bool KnownToPlace(double d) { return d >= -kTolerance; }
-
 // The path marks of MarkPath, in a table of their own.
 void MarkPath(const TriangleBuildInspector& build, int p, int q, std::vector<int>& mark) {
   mark.assign(static_cast<std::size_t>(build.rootNode()) + 1, 0);
@@ -134,7 +132,7 @@ Smallest BestPlacedPair(TriangleBuildInspector& build, int x) {
 TreeResult BuildTriangleTree(const Stages& stages, DistanceMatrix matrix) {
   TriangleBuild build(std::move(matrix));
   TriangleBuildInspector inspector(build);
-  return TreeOf(inspector, Run(stages, inspector));
+  return TreeOf(build, Run(stages, inspector));
 }
 
 }  // namespace tritree::reference
