@@ -9,31 +9,21 @@
 #include "tritree/read.h"
 
 namespace tritree {
-namespace {
-
-#ifndef TRITREE_READ_BLOCK_BYTES
-#define TRITREE_READ_BLOCK_BYTES (std::size_t{1} << 20)
-#endif
-constexpr std::size_t kBlockSize = TRITREE_READ_BLOCK_BYTES;
-
-}  // namespace
-
 bool IsBlank(std::string_view line) { return std::ranges::all_of(line, IsSpace); }
 
 bool LineReader::Refill() {
   if (atEnd_) return false;
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(begin_));
   const std::size_t kept = buffer_.size();
-  buffer_.resize(kept + kBlockSize);
-  const std::size_t got = source_.Read(buffer_.data() + kept, kBlockSize);
+  buffer_.resize(kept + kReadBlockBytes);
+  const std::size_t got = source_.Read(buffer_.data() + kept, kReadBlockBytes);
   buffer_.resize(kept + got);
   begin_ = 0;
   if (got == 0) atEnd_ = true;
   return got > 0;
 }
 
-std::optional<std::string_view> LineReader::Peek() {
-  if (peeked_) return peekedLine_;
+std::optional<std::string_view> LineReader::Next() {
   std::size_t searched = 0;  // bytes after begin_ known to hold no newline
   for (;;) {
     const char* const start = buffer_.data() + begin_;
@@ -47,25 +37,15 @@ std::optional<std::string_view> LineReader::Peek() {
     if (newline != nullptr || (atEnd_ && size > 0)) {
       std::string_view line(start, length);
       if (line.ends_with('\r')) line.remove_suffix(1);
-      if (number_ == 0 && line.starts_with("\xef\xbb\xbf")) line.remove_prefix(3);
-      peeked_ = true;
-      peekedLine_ = line;
-      peekedEnd_ = begin_ + length + (newline != nullptr ? 1 : 0);
+      if (number_ == 0 && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+      begin_ += length + (newline != nullptr ? 1 : 0);
+      ++number_;
       return line;
     }
     if (atEnd_) return std::nullopt;
     searched = size;
     Refill();  // at the end, the last line is the rest, which has no newline
   }
-}
-
-std::optional<std::string_view> LineReader::Next() {
-  const std::optional<std::string_view> line = Peek();
-  if (!line) return std::nullopt;
-  peeked_ = false;
-  begin_ = peekedEnd_;
-  ++number_;
-  return line;
 }
 
 std::optional<std::string_view> LineReader::NextNotBlank() {

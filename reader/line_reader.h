@@ -30,8 +30,6 @@ class LineReader {
   int number() const { return number_; }
 
  private:
-  // The next line without taking it.
-  std::optional<std::string_view> Peek();
   // Reads more input; false at the end.
   bool Refill();
 
@@ -39,9 +37,6 @@ class LineReader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // first byte of the next line
   bool atEnd_ = false;
-  bool peeked_ = false;  // the line at begin_ was found by Peek
-  std::string_view peekedLine_;
-  std::size_t peekedEnd_ = 0;
   int number_ = 0;
 };
 

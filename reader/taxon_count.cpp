@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "reader/token_reader.h"
 #include "tritree/read.h"
 
 namespace tritree {
@@ -23,7 +24,6 @@ constexpr std::size_t kLongestCount = 64;
 }  // namespace
 
 std::optional<int> ReadTaxonCount(LookaheadTokens& tokens, bool first) {
-  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
   bool cut = false;
   std::string_view token = tokens.NextAtMost(kLongestCount, cut);
   if (first && token.starts_with(kByteOrderMark)) {

@@ -4,17 +4,7 @@
 
 namespace tritree {
 
-// Bytes read at a time. The fuzz build makes it tiny, so that tokens often
-// straddle two reads and the paths that keep and grow the buffer run.
-#ifndef TRITREE_READ_BLOCK_BYTES
-#define TRITREE_READ_BLOCK_BYTES (std::size_t{1} << 20)
-#endif
-
-namespace {
-constexpr std::size_t kBlockSize = TRITREE_READ_BLOCK_BYTES;
-}
-
-TokenReader::TokenReader(ByteSource& source) : source_(source), buffer_(kBlockSize) {}
+TokenReader::TokenReader(ByteSource& source) : source_(source), buffer_(kReadBlockBytes) {}
 
 bool TokenReader::Refill(std::size_t keepFrom) {
   if (atEnd_) return false;
@@ -23,7 +13,7 @@ bool TokenReader::Refill(std::size_t keepFrom) {
   begin_ -= keepFrom;
   end_ = kept;
   // A token longer than the buffer grows it.
-  if (buffer_.size() - kept < kBlockSize / 2) buffer_.resize(buffer_.size() * 2);
+  if (buffer_.size() - kept < kReadBlockBytes / 2) buffer_.resize(buffer_.size() * 2);
   const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
   if (got == 0) {
     atEnd_ = true;

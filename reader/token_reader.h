@@ -10,6 +10,17 @@
 
 namespace tritree {
 
+// Bytes read at a time. The fuzz build makes it tiny, so that tokens and
+// lines often straddle two reads and the paths that keep and grow the
+// buffer run.
+#ifndef TRITREE_READ_BLOCK_BYTES
+#define TRITREE_READ_BLOCK_BYTES (std::size_t{1} << 20)
+#endif
+constexpr std::size_t kReadBlockBytes = TRITREE_READ_BLOCK_BYTES;
+
+// The UTF-8 byte-order mark, dropped at the start of an input.
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Splits the text of a source into white-space-separated tokens, reading it
