@@ -15,15 +15,15 @@ namespace tritree {
 
 // Runs `allocating` and returns its result; when memory runs out on the way
 // (or a size would not even fit a size_t), the program ends with status 1
-// and the out-of-memory message.
+// and the out-of-memory message, which `where` begins.
 template <class Allocating>
-auto check_alloc(Allocating&& allocating) -> decltype(allocating()) {
+auto check_alloc(Allocating&& allocating, const char* where = "") -> decltype(allocating()) {
   try {
     return allocating();
   } catch (const std::bad_alloc&) {
-    ReportOutOfMemory();
+    ReportOutOfMemory(where);
   } catch (const std::length_error&) {
-    ReportOutOfMemory();
+    ReportOutOfMemory(where);
   }
 }
 

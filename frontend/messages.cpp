@@ -34,7 +34,6 @@ std::string LeftOut(const Message& message) {
   const Message::Taxon& taxon = message.taxa.at(0);
   return "WARNING: " + std::to_string(taxon.index + 1) + " " + taxon.name + " cannot be placed in the tree! ";
 }
-std::string Plain(const Message& message) { return message.text(); }
 std::string Notice(const Message& message) { return "notice: " + message.text(); }
 
 // A topic without a row for the family prints nothing when it is the
@@ -52,9 +51,6 @@ const Row kRows[] = {
 
     {Family::kNeighborJoining, ProgramNotice::kAveraged, Destination::kErrorLine,
      "the matrix is not symmetric: pairs whose two entries differ were averaged"},
-    {Family::kNeighborJoining, Kind::kDistanceNotANumber, Destination::kErrorLine, nullptr, Plain},
-    {Family::kNeighborJoining, Kind::kTooFewTaxa, Destination::kErrorLine, nullptr, Plain},
-    {Family::kNeighborJoining, Kind::kDisconnected, Destination::kErrorLine, nullptr, Plain},
     {Family::kNeighborJoining, Kind::kSingleKnownDistance, Destination::kErrorLine, nullptr, Notice},
     {Family::kNeighborJoining, Kind::kNoCommonPartner, Destination::kErrorLine, nullptr, Notice},
 };

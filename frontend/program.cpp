@@ -174,7 +174,7 @@ class Run {
       std::optional<DistanceMatrix> matrix;
       try {
         if (!reader) reader.emplace(input.stream, readOptions);
-        matrix = WithinDataset(k, [&] { return reader->Next(); });
+        matrix = check_alloc([&] { return reader->Next(); }, DatasetPrefix(k).c_str());
         if (!matrix && k == 0) throw InputError("the input is empty: it must start with the number of taxa");
       } catch (const InputError& error) {
         FinishAll(out);
@@ -218,24 +218,11 @@ class Run {
     while (!pending_.empty()) FinishOldest(out);
   }
 
-  // Runs `step` of dataset k; memory running out there is reported with
-  // the dataset's number when there are several.
-  template <class Step>
-  auto WithinDataset(long k, Step&& step) -> decltype(step()) {
-    try {
-      return step();
-    } catch (const std::bad_alloc&) {
-      ReportOutOfMemory(DatasetPrefix(k).c_str());
-    } catch (const std::length_error&) {
-      ReportOutOfMemory(DatasetPrefix(k).c_str());
-    }
-  }
-
   // Prints the oldest dataset's notices, messages and result.
   void FinishOldest(std::FILE* out) {
     Pending oldest = std::move(pending_.front());
     pending_.pop_front();
-    const Built built = WithinDataset(oldest.dataset, [&] { return oldest.built.Get(); });
+    const Built built = check_alloc([&] { return oldest.built.Get(); }, DatasetPrefix(oldest.dataset).c_str());
     progress_.Clear();
     if (oldest.averaged) Print(PrintedNotice(ProgramNotice::kAveraged, options_.method), oldest.dataset);
     bool named = false;  // an error line named the dataset
