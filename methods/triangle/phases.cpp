@@ -14,11 +14,12 @@ namespace tritree {
 // Offers the unplaced Yt taxa the two pairs that x has just formed, the
 // last two of the pair list. Each taxon's scores depend on its own
 // distances only, so the taxa go in taxon order, which walks the distance
-// triangle in order, and a long list is shared out among the threads.
-void TriangleBuild::RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b) {
-  if (pool_ && unplaced.size() >= kSharedRescoring) {
+// triangle in order, and a long list is shared out on `pool`, when given.
+void TriangleBuild::RescoreAgainstNewPairs(ThreadPool* pool, const std::vector<int>& unplaced, int x, int a,
+                                           int b) {
+  if (pool && unplaced.size() >= kSharedRescoring) {
     const std::span<const int> all(unplaced);
-    pool_->ForEach((all.size() + kRescoringPiece - 1) / kRescoringPiece, [&](std::size_t piece) {
+    pool->ForEach((all.size() + kRescoringPiece - 1) / kRescoringPiece, [&](std::size_t piece) {
       const std::size_t first = piece * kRescoringPiece;
       RescoreShare(all.subspan(first, std::min(kRescoringPiece, all.size() - first)), x, a, b);
     });
@@ -88,12 +89,15 @@ void TriangleBuild::AppendPlaced(int x) {
 bool TriangleBuild::PlaceYtTaxa() {
   const bool allPairsRead = SecondPhaseFollows();
   std::vector<int> unplaced = UnplacedYtTaxa();
+  // The rescoring's threads: the options' pool, or one of this phase's own.
+  ThreadPool* pool = nullptr;
+  std::unique_ptr<ThreadPool> ownPool;
   if (unplaced.size() >= kSharedRescoring) {
     if (options_.pool) {
-      pool_ = options_.pool->threads() > 1 ? options_.pool : nullptr;
+      pool = options_.pool->threads() > 1 ? options_.pool : nullptr;
     } else if (options_.threads > 1) {
-      ownPool_ = std::make_unique<ThreadPool>(options_.threads);
-      pool_ = ownPool_.get();
+      ownPool = std::make_unique<ThreadPool>(options_.threads);
+      pool = ownPool.get();
     }
   }
   while (placedCount < ytCount) {
@@ -111,10 +115,8 @@ bool TriangleBuild::PlaceYtTaxa() {
     }
     AppendPlaced(x);
     unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));
-    RescoreAgainstNewPairs(unplaced, x, a, b);
+    RescoreAgainstNewPairs(pool, unplaced, x, a, b);
   }
-  pool_ = nullptr;
-  ownPool_.reset();
   return true;
 }
 

@@ -215,7 +215,7 @@ class TriangleBuild {
   bool RefuseTooFewYtTaxa();
 
   // Yt-phase helpers (phases.cpp).
-  void RescoreAgainstNewPairs(const std::vector<int>& unplaced, int x, int a, int b);
+  void RescoreAgainstNewPairs(ThreadPool* pool, const std::vector<int>& unplaced, int x, int a, int b);
   void RescoreShare(std::span<const int> unplaced, int x, int a, int b);
   std::vector<int> UnplacedYtTaxa() const;
   bool SecondPhaseFollows() const;
@@ -267,8 +267,6 @@ class TriangleBuild {
   // as the rescoring runs at every insertion.
   static constexpr std::size_t kSharedRescoring = 2048;
   static constexpr std::size_t kRescoringPiece = 256;
-  ThreadPool* pool_ = nullptr;  // while the Yt phase runs, with more than one thread
-  std::unique_ptr<ThreadPool> ownPool_;  // when the options give threads but no pool
 };
 
 }  // namespace tritree
