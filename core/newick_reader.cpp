@@ -7,32 +7,15 @@
 #include <cmath>
 #include <utility>
 
+#include "core/newick_syntax.h"
 #include "tritree/newick.h"
 #include "tritree/read.h"
 
 namespace tritree {
 namespace {
 
-// White space between tokens. A vertical tab or form feed is part of a
-// name: the writer writes such names unquoted.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The characters that end an unquoted label or a length.
-bool EndsToken(char c) {
-  switch (c) {
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '\'':
-    case ':':
-    case ';':
-    case ',':
-      return true;
-    default:
-      return IsBlank(c);
-  }
-}
+bool IsBlank(char c) { return kNewickBlanks.find(c) != std::string_view::npos; }
+bool EndsToken(char c) { return kNewickSpecial.find(c) != std::string_view::npos; }
 
 // A character as a message shows it: 'x', or "\xNN" for a byte that is
 // not printable ASCII.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/newick_syntax.h"
 #include "tritree/tree.h"
 
 namespace tritree {
@@ -18,7 +19,7 @@ namespace {
 void AppendName(std::string& out, std::string_view name, NewickOptions::Quoting quoting) {
   const bool quoted = quoting == NewickOptions::Quoting::kAll
                           ? !name.empty()
-                          : name.find_first_of("()[]':;, \t\n\r") != std::string_view::npos;
+                          : name.find_first_of(kNewickSpecial) != std::string_view::npos;
   if (!quoted) {
     out += name;
     return;
