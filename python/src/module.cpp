@@ -27,15 +27,20 @@ namespace {
 
 using tritree::DistanceMatrix;
 
+// The names of the methods, in the library's order.
+std::vector<std::string> MethodNames() {
+  std::vector<std::string> names;
+  for (tritree::Method method : tritree::Methods()) names.emplace_back(tritree::NameOf(method));
+  return names;
+}
+
 tritree::Method MethodOf(const std::string& name) {
   const std::optional<tritree::Method> method = tritree::MethodNamed(name);
-  if (!method) throw py::value_error("unknown method " + tritree::QuotedForMessage(name) + ": the methods are " +
-                                     [] {
-                                       std::string all;
-                                       for (tritree::Method m : tritree::Methods())
-                                         all += (all.empty() ? "" : ", ") + std::string(tritree::NameOf(m));
-                                       return all;
-                                     }());
+  if (!method) {
+    std::string all;
+    for (const std::string& known : MethodNames()) all += (all.empty() ? "" : ", ") + known;
+    throw py::value_error("unknown method " + tritree::QuotedForMessage(name) + ": the methods are " + all);
+  }
   return *method;
 }
 
@@ -262,7 +267,7 @@ py::tuple NamesAndArray(const DistanceMatrix& matrix) {
 // The matrices of a file, one after another.
 class FileReader {
  public:
-  FileReader(const std::string& path, const std::string& format, unsigned threads) : path_(path) {
+  FileReader(const std::string& path, const std::string& format, unsigned threads) {
     tritree::ReadOptions options;
     options.layout = LayoutOf(format);
     options.threads = threads;
@@ -308,7 +313,6 @@ class FileReader {
   }
 
  private:
-  std::string path_;
   std::FILE* file_ = nullptr;
   std::optional<tritree::MatrixReader> reader_;
   long count_ = 0;
@@ -366,12 +370,7 @@ PYBIND11_MODULE(_tritree, module) {
   module.def("complete", &CompleteOf, py::arg("distances"), py::arg("names"), py::arg("method") = "triangle",
              "Completes a square array: (completed float64 array, messages).");
   module.def(
-      "methods",
-      [] {
-        std::vector<std::string> names;
-        for (tritree::Method method : tritree::Methods()) names.emplace_back(tritree::NameOf(method));
-        return names;
-      },
+      "methods", &MethodNames,
       "The names of the methods.");
   module.attr("__version__") = TRITREE_VERSION;
 }
