@@ -1,5 +1,6 @@
 #include "frontend/interrupted_output.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -41,5 +42,14 @@ void RemoveOnInterrupt(const char* temporaryPath) {
 }
 
 void ForgetOnInterrupt() { pathIsSet = 0; }
+
+InterruptsHeld::InterruptsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : kSignals) sigaddset(&held, signal);
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+InterruptsHeld::~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace tritree

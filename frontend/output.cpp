@@ -54,9 +54,13 @@ Output::Output(const std::optional<std::string>& path) : path_(path) {
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   temporary_ = directory + "." + base + ".XXXXXX";
   renameTo_ = target;
-  const int descriptor = mkstemp(temporary_.data());
-  if (descriptor < 0) throw std::system_error(errno, std::generic_category());
-  RemoveOnInterrupt(temporary_.c_str());
+  int descriptor;
+  {
+    const InterruptsHeld held;
+    descriptor = mkstemp(temporary_.data());
+    if (descriptor < 0) throw std::system_error(errno, std::generic_category());
+    RemoveOnInterrupt(temporary_.c_str());
+  }
   // mkstemp makes the file private; the result keeps the mode of the file
   // it replaces, or gets what a new file would.
   mode_t mode = existing.st_mode & 07777;

@@ -20,6 +20,7 @@
 
 #include "frontend/check_alloc.h"
 #include "frontend/messages.h"
+#include "frontend/interrupted_output.h"
 #include "frontend/output.h"
 #include "frontend/progress.h"
 #include "tritree/read.h"
@@ -83,6 +84,14 @@ struct Pending {
   bool averaged;
 };
 
+// The run's threads, started with SIGINT, SIGTERM and SIGHUP held back so
+// that they inherit the mask: those signals reach the thread whose handler
+// removes the temporary file of -o.
+ThreadPool PoolLeavingInterrupts(unsigned threads) {
+  const InterruptsHeld held;
+  return ThreadPool(threads);
+}
+
 // One run of a program over its input.
 class Run {
  public:
@@ -91,7 +100,7 @@ class Run {
         build_(build),
         severalDatasets_(options.datasets != 1),
         progress_(ShowProgress(options)),
-        pool_(options.threads) {}
+        pool_(PoolLeavingInterrupts(options.threads)) {}
 
   int Go() {
     for (const std::string& argument : options_.ignored) {
