@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -20,8 +21,22 @@ void Pause() {
 
 }  // namespace
 
-ThreadPool::ThreadPool(unsigned threads) : threads_(std::max(1u, threads)) {
-  for (unsigned helper = 1; helper < threads_; ++helper) helpers_.emplace_back([this] { HelpUntil(nullptr); });
+ThreadPool::ThreadPool(unsigned threads) : threads_(std::max(1u, threads)) {}
+
+// The helpers start with the first work shared, so that a run that never
+// shares any makes no thread. When the system refuses one (a limit on
+// processes, or on address space, where each thread reserves its stack),
+// the pool makes do with those it has: the same work, on fewer threads.
+void ThreadPool::StartHelpers() {
+  const unsigned wanted = threads();
+  for (unsigned helper = 1; helper < wanted; ++helper) {
+    try {
+      helpers_.emplace_back([this] { HelpUntil(nullptr); });
+    } catch (const std::system_error&) {
+      threads_.store(static_cast<unsigned>(helpers_.size()) + 1, std::memory_order_relaxed);
+      break;
+    }
+  }
 }
 
 ThreadPool::~ThreadPool() {
@@ -41,6 +56,7 @@ void ThreadPool::Share(const std::shared_ptr<Job>& job) {
 }
 
 void ThreadPool::Post(const std::shared_ptr<Job>& job) {
+  std::call_once(helpersStarted_, [this] { StartHelpers(); });
   bool anyAsleep;
   {
     const std::lock_guard lock(lock_);
@@ -102,7 +118,7 @@ void ThreadPool::Unqueue(const Job& job) {
 // called with lock_ held.
 std::shared_ptr<ThreadPool::Job> ThreadPool::Claimable() {
   for (const std::shared_ptr<Job>& job : queue_)
-    if (job->next.load() < job->count && job->workers.load() < threads_) return job;
+    if (job->next.load() < job->count && job->workers.load() < threads()) return job;
   return nullptr;
 }
 

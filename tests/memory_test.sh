@@ -49,5 +49,17 @@ printf '200000000\nA 0 1 2\n' | check "count without its records" \
   'tritree: the input ends in record 1 of 200000000 ("A") after 3 of its 200000000 distances
 '
 
+# More threads than the limit leaves room for: the pool runs on those the
+# system gives it, and the trees are those of one thread.
+five=$(dirname "$0")/../examples/five.txt
+expected=$(for i in 1 2 3; do "$program" "$five"; done)
+got=$(for i in 1 2 3; do cat "$five"; done | (ulimit -v $limit_kb && exec "$program" --datasets all --threads 64) 2>"$work/err")
+status=$?
+if [ $status -ne 0 ] || [ "$got" != "$expected" ] || [ -s "$work/err" ]; then
+  failed=$((failed + 1))
+  echo "FAIL threads past the limit: status $status, stderr:"
+  head -c 300 "$work/err"
+fi
+
 echo "$failed failures"
 [ $failed -eq 0 ]

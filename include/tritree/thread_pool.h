@@ -39,7 +39,9 @@ namespace tritree {
 // have thrown.
 class ThreadPool {
  public:
-  // `threads` counts the calling thread: threads - 1 helpers are started.
+  // `threads` counts the calling thread: threads - 1 helpers are started
+  // when work is first shared, or as many as the system allows then
+  // (threads() tells).
   explicit ThreadPool(unsigned threads = 1);
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -47,7 +49,7 @@ class ThreadPool {
   // that no thread has begun are dropped.
   ~ThreadPool();
 
-  unsigned threads() const { return threads_; }
+  unsigned threads() const { return threads_.load(std::memory_order_relaxed); }
 
   // Calls work(piece, worker), or work(piece), for every piece from 0 to
   // count - 1, and returns when every call has returned. `worker`, from 0
@@ -112,6 +114,7 @@ class ThreadPool {
   // Runs queued jobs until `awaited` is done (or, for a helper, nullptr,
   // until the pool stops), asleep while there is nothing to do.
   void HelpUntil(const Job* awaited);
+  void StartHelpers();
   void LookOn(std::unique_lock<std::mutex>& lock);
   // Takes `job`'s piece, or waits for the thread that took it, helping
   // meanwhile; rethrows its exception.
@@ -119,7 +122,8 @@ class ThreadPool {
   static void WaitFor(const Job& job);
   static void Rethrow(Job& job);
 
-  const unsigned threads_;
+  std::atomic<unsigned> threads_;  // lowered when a helper cannot be started
+  std::once_flag helpersStarted_;
   std::mutex lock_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Job>> queue_;  // jobs with pieces to claim, oldest first
@@ -162,7 +166,7 @@ void ThreadPool::ForEach(std::size_t count, Work&& work) {
       work(piece);
     }
   };
-  if (threads_ == 1 || count <= 1) {
+  if (threads() == 1 || count <= 1) {
     for (std::size_t piece = 0; piece < count; ++piece) call(piece, 0);
     return;
   }
@@ -174,7 +178,7 @@ ThreadPool::Task<std::invoke_result_t<Make&>> ThreadPool::Later(Make make) {
   using Result = std::invoke_result_t<Make&>;
   static_assert(!std::is_void_v<Result> && !std::is_reference_v<Result>, "a task hands back a value");
   auto job = std::make_shared<Made<Result, Make>>(std::move(make));
-  if (threads_ > 1) Post(job);
+  if (threads() > 1) Post(job);
   return Task<Result>(this, std::move(job));
 }
 
