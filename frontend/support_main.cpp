@@ -34,8 +34,9 @@ using namespace tritree;
 constexpr const char* kName = "tritree-support";
 // File names are shown whole in messages: their end tells them apart.
 constexpr std::size_t kWhole = std::string_view::npos;
-// Replicates read and compared at a time.
-constexpr std::size_t kBatch = 256;
+// Replicates read and compared at a time: enough for the threads, few
+// enough that a batch of large trees takes little memory beside the text.
+constexpr std::size_t kBatch = 16;
 
 struct SupportCommand {
   std::optional<std::string> tree;

@@ -37,17 +37,19 @@ Tree TaxonMatch::Renumbered(const Tree& replicate, long number) const {
   std::vector<std::string> unknown;
   std::vector<char> seen(static_cast<std::size_t>(taxonRange_), 0);
   for (int v = 0; v < replicate.size(); ++v) {
-    Tree::Node node = replicate.node(v);
-    node.taxon = Tree::kNone;
+    const Tree::Node& given = replicate.node(v);
+    Tree::Node node;
+    node.parent = given.parent;
+    node.length = given.length;
     if (replicate.IsLeaf(v)) {
-      const auto found = taxonOf_.find(node.name);
+      const auto found = taxonOf_.find(given.name);
       if (found == taxonOf_.end()) {
-        unknown.push_back(node.name);
+        unknown.push_back(given.name);
       } else {
         char& was = seen[static_cast<std::size_t>(found->second)];
         if (was)
           throw SupportError("replicate " + std::to_string(number) + " holds the name " +
-                                 QuotedForMessage(node.name) + " twice",
+                                 QuotedForMessage(given.name) + " twice",
                              number);
         was = 1;
         node.taxon = found->second;

@@ -19,8 +19,8 @@ class TaxonMatch {
   // One more than the largest taxon number of the main tree.
   int taxonRange() const { return taxonRange_; }
 
-  // The replicate with each leaf's taxon set to the main tree's taxon of
-  // its name (inner nodes carry none), names and lengths kept. Throws
+  // The replicate's shape and lengths, each leaf with the main tree's taxon
+  // of its name, no names or labels (they are the main tree's). Throws
   // SupportError naming replicate `number` when a name is not the main
   // tree's or is on two leaves.
   Tree Renumbered(const Tree& replicate, long number) const;

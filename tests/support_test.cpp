@@ -237,7 +237,7 @@ TEST(MajorityConsensus, SmallCases) {
   const std::vector<Tree> same = Trees({"((A,B),(C,D),(E,F));", "((B,A),(E,F),(D,C));"});
   EXPECT_EQ(WriteNewick(*MajorityConsensus(same).tree), "(A,B,((C,D)1,(E,F)1)1);");
   // A tree of three leaves is skipped; F, missing from one, is left out;
-  // AB is in 3 of 4 trees, CD in 2 (not more than half).
+  // AB is in 3 of 4 trees, CD in 1.
   const std::vector<Tree> mixed = Trees({"((A,B),(C,D),(E,F));", "((A,C),(B,D),(E,F));",
                                          "((A,B),(C,E),(D,F));", "((A,B),C,(D,E));", "(A,B,C);"});
   const ConsensusResult result = MajorityConsensus(mixed, {.percent = true});
@@ -247,6 +247,8 @@ TEST(MajorityConsensus, SmallCases) {
   ASSERT_EQ(result.skipped.size(), 1u);
   EXPECT_EQ(result.skipped[0].replicate, 5);
   EXPECT_EQ(result.leftOut, std::vector<std::string>{"F"});
+  // Splits in exactly half of the trees are not in the consensus.
+  EXPECT_EQ(WriteNewick(*MajorityConsensus(Trees({"((A,B),(C,D),E);", "((A,C),(B,D),E);"})).tree), "(A,B,C,D,E);");
   // Nothing shared.
   EXPECT_FALSE(MajorityConsensus(Trees({"((A,B),(C,D));", "((E,F),(G,H));"})).tree);
 }

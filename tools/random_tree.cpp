@@ -106,4 +106,14 @@ RandomTree GrowRandomTree(int n, double shortest, double longest, std::mt19937& 
   return tree;
 }
 
+Tree GrowRandomTopology(int n, double shortest, double longest, std::mt19937& random) {
+  const Shape shape = GrowShape(n, shortest, longest, random);
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.push_back(std::string(1, 't').append(std::to_string(i + 1)));
+  std::vector<std::vector<int>> children(shape.parent.size());
+  for (std::size_t v = 0; v < shape.parent.size(); ++v)
+    if (shape.parent[v] != -1) children[static_cast<std::size_t>(shape.parent[v])].push_back(static_cast<int>(v));
+  return TreeOf(shape, children, names);
+}
+
 }  // namespace tritree
