@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::mt19937 random(static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)));
-  const tritree::Tree main = tritree::GrowRandomTopology(n, 0.01, 0.1, random);
+  const tritree::Tree main = tritree::GrowRandomTreeShape(n, 0.01, 0.1, random);
   if (!WriteTree(argv[5], main)) {
     std::perror(argv[5]);
     return 1;

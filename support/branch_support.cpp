@@ -10,6 +10,7 @@
 
 #include "support/bootstrap_support.h"
 #include "support/taxon_match.h"
+#include "support/transfer_support.h"
 #include "tritree/support.h"
 #include "tritree/thread_pool.h"
 
@@ -33,7 +34,8 @@ struct BranchSupport::State {
         bootstrap.emplace(main);
         break;
       case SupportMetric::kTransfer:
-        throw std::invalid_argument("the transfer support (tbe) is not in this build");
+        transfer.emplace(main);
+        break;
     }
     sums.assign(static_cast<std::size_t>(main.size()), 0.0);
     judged.assign(static_cast<std::size_t>(main.size()), 0);
@@ -43,14 +45,18 @@ struct BranchSupport::State {
 
   // The values of one replicate, renumbered, against the main tree.
   void Compare(const Tree& replicate, std::span<double> out) const {
-    if (bootstrap) bootstrap->Compare(replicate, out);
+    if (bootstrap)
+      bootstrap->Compare(replicate, out);
+    else
+      transfer->Compare(replicate, out);
   }
 
   const Tree& main;
   SupportOptions options;
   TaxonMatch match;
   std::unique_ptr<ThreadPool> ownPool;
-  std::optional<BootstrapIndex> bootstrap;
+  std::optional<BootstrapIndex> bootstrap;  // the one of options.metric
+  std::optional<TransferIndex> transfer;
   std::vector<double> sums;  // by node: the values of the replicates that judged it
   std::vector<long> judged;
   long replicates = 0, counted = 0;

@@ -68,6 +68,7 @@ TEST(BranchSupport, HandCase) {
   ExpectSame(kHandBootstrap, reference::Support(SupportMetric::kBootstrap, main, replicates), "reference fbp");
   ExpectSame(kHandTransfer, reference::Support(SupportMetric::kTransfer, main, replicates), "reference tbe");
 
+  ExpectSame(kHandTransfer, ComputeSupport(main, replicates, {.metric = SupportMetric::kTransfer}).support, "tbe");
   const SupportResult result = ComputeSupport(main, replicates);
   ExpectSame(kHandBootstrap, result.support, "fbp");
   EXPECT_EQ(result.judged, (std::vector<long>{0, 3, 3, 0, 0, 0, 3, 0, 2, 0, 0}));
@@ -108,8 +109,8 @@ TEST(BranchSupport, SameAsReferenceOnRandomTrees) {
   for (int n : {4, 5, 6, 9, 30, 200, 2000}) {
     Replicates made = RandomReplicates(n, random);
     // The reference takes long on the largest: its nearest and farthest.
-    if (n > 1000) made.trees = {made.trees[1], made.trees[3], made.trees[4], made.trees[5]};
-    for (SupportMetric metric : {SupportMetric::kBootstrap}) {
+    if (n > 1000) made.trees = {made.trees[1], made.trees[4], made.trees[5]};
+    for (SupportMetric metric : SupportMetrics()) {
       const std::string where = std::string(NameOf(metric)) + ", n = " + std::to_string(n);
       ExpectSame(reference::Support(metric, made.main, made.trees),
                  ComputeSupport(made.main, made.trees, {.metric = metric}).support, where);
@@ -129,7 +130,7 @@ TEST(BranchSupport, SameForAnyThreadsAndBatches) {
   const Replicates made = RandomReplicates(300, random);
   std::vector<Tree> many;
   for (int k = 0; k < 150; ++k) many.push_back(made.trees[static_cast<std::size_t>(k) % made.trees.size()]);
-  for (SupportMetric metric : {SupportMetric::kBootstrap}) {
+  for (SupportMetric metric : SupportMetrics()) {
     const SupportResult one = ComputeSupport(made.main, many, {.metric = metric});
     ThreadPool pool(4);
     for (std::size_t batch : {std::size_t{1}, std::size_t{7}, many.size()}) {

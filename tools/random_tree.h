@@ -23,8 +23,8 @@ struct RandomTree {
 // gives every edge a length drawn uniformly from [shortest, longest).
 RandomTree GrowRandomTree(int n, double shortest, double longest, std::mt19937& random);
 
-// The same tree alone, without the distances (which take O(n^2)): for
-// trees of many taxa.
-Tree GrowRandomTopology(int n, double shortest, double longest, std::mt19937& random);
+// The same tree alone, without the O(n^2) path tables: leaf i carries taxon
+// i and its name.
+Tree GrowRandomTreeShape(int n, double shortest, double longest, std::mt19937& random);
 
 }  // namespace tritree
