@@ -1,9 +1,15 @@
-// The majority-rule consensus: every tree's splits hashed over the taxa all
-// the trees share, the hashes counted, and the tree of the splits held by
-// more than half of them built from their sides away from the first taxon.
+// The majority-rule consensus. Each tree is restricted to the taxa all the
+// trees share and rerooted at the leaf of the first of them, so that every
+// split is one subtree, the side away from that taxon; the subtrees' hashes
+// are counted over the trees, and those in more than half are the
+// consensus's clades. A clade's parent in the consensus is the smallest
+// clade holding it: in every tree that holds both it is the first majority
+// clade above it, and in the others that first one is larger, so the
+// smallest of the first majority clades above it over all the trees is its
+// parent (and likewise for each taxon). Two passes over each tree, no
+// clade's taxa ever listed: O(n log n) a tree.
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -18,15 +24,9 @@ namespace tritree {
 namespace {
 
 constexpr int kFewestTaxa = 4;
-
-// A split of one tree: its side away from the first shared taxon, and
-// where it was found.
-struct FoundSplit {
-  SplitKey key;
-  int tree;
-  int node;
-  friend auto operator<=>(const FoundSplit&, const FoundSplit&) = default;
-};
+// Trees compared at once in the second pass, each with its own proposals.
+constexpr std::size_t kBlock = 64;
+constexpr int kRoot = -1;  // the consensus's root, as a parent
 
 // The taxa of the trees, numbered in order of first appearance.
 struct Taxa {
@@ -35,54 +35,85 @@ struct Taxa {
   std::vector<long> holders;  // by taxon: how many trees hold it
 };
 
-// The shared taxa below `node` of `tree`, given each node's shared taxon.
-std::vector<int> SharedBelow(const Tree& tree, int node, std::span<const int> sharedAt) {
-  std::vector<int> below;
-  // In preorder a subtree is the nodes from its root up to the first one
-  // after it whose parent lies before it.
-  for (int v = node; v < tree.size() && (v == node || tree.parent(v) >= node); ++v) {
-    const int taxon = sharedAt[static_cast<std::size_t>(v)];
-    if (taxon != Tree::kNone) below.push_back(taxon);
+// A tree rerooted at the leaf of shared taxon 0, its clades over the shared
+// taxa.
+struct Rerooted {
+  std::vector<int> order;   // the nodes in preorder from that leaf
+  std::vector<int> parent;  // in the rerooted tree; kNone for that leaf
+  CladeHashes clades;       // by node
+};
+
+// `sharedAt` gives each node's shared taxon, or kNone.
+void Reroot(const Tree& tree, std::span<const int> sharedAt, std::span<const SplitHash> keys, Rerooted& out) {
+  const auto n = static_cast<std::size_t>(tree.size());
+  int start = 0;
+  while (sharedAt[static_cast<std::size_t>(start)] != 0) ++start;
+  out.order.clear();
+  out.parent.assign(n, Tree::kNone);
+  out.clades.hash.assign(n, SplitHash{});
+  out.clades.size.assign(n, 0);
+  std::vector<int> stack = {start};
+  while (!stack.empty()) {
+    const int v = stack.back();
+    stack.pop_back();
+    out.order.push_back(v);
+    const int from = out.parent[static_cast<std::size_t>(v)];
+    const auto visit = [&](int w) {
+      if (w == Tree::kNone || w == from) return;
+      out.parent[static_cast<std::size_t>(w)] = v;
+      stack.push_back(w);
+    };
+    visit(tree.parent(v));
+    for (int child : tree.children(v)) visit(child);
   }
-  return below;
+  for (auto at = out.order.rbegin(); at != out.order.rend(); ++at) {
+    const auto v = static_cast<std::size_t>(*at);
+    if (sharedAt[v] != Tree::kNone) {
+      out.clades.hash[v] ^= keys[static_cast<std::size_t>(sharedAt[v])];
+      ++out.clades.size[v];
+    }
+    const int up = out.parent[v];
+    if (up != Tree::kNone) {
+      out.clades.hash[static_cast<std::size_t>(up)] ^= out.clades.hash[v];
+      out.clades.size[static_cast<std::size_t>(up)] += out.clades.size[v];
+    }
+  }
 }
 
-// The consensus tree of compatible clades (none holds shared taxon 0) over
-// `count` taxa.
-Tree TreeOfClades(std::vector<std::vector<int>> clades, std::vector<std::string> labels,
-                  const std::vector<std::string>& names) {
-  const int count = static_cast<int>(names.size());
-  for (auto& clade : clades) std::sort(clade.begin(), clade.end());
-  // Larger clades first: each clade's parent is then the last one placed
-  // that holds its taxa (or the root), and compatible clades of one size
-  // are disjoint.
-  std::vector<int> order(clades.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    const auto& ca = clades[static_cast<std::size_t>(a)];
-    const auto& cb = clades[static_cast<std::size_t>(b)];
-    return ca.size() != cb.size() ? ca.size() > cb.size() : ca.front() < cb.front();
-  });
-  constexpr int kRoot = -1;
-  std::vector<int> owner(static_cast<std::size_t>(count), kRoot);  // the smallest clade placed holding each taxon
-  std::vector<int> parentClade(clades.size(), kRoot);
-  for (int c : order) {
-    const auto& clade = clades[static_cast<std::size_t>(c)];
-    parentClade[static_cast<std::size_t>(c)] = owner[static_cast<std::size_t>(clade.front())];
-    for (int t : clade) owner[static_cast<std::size_t>(t)] = c;
-  }
-  // Each group's members, clades as their index and taxa as -2 - taxon,
+bool NonTrivial(int size, int taxa) { return size >= 2 && taxa - size >= 2; }
+
+// The consensus as a Tree: `parent` of each clade and each taxon (a clade
+// or kRoot), the clades' sizes and labels.
+Tree TreeOfParents(const std::vector<int>& cladeParent, const std::vector<int>& taxonParent,
+                   const std::vector<int>& cladeSize, std::vector<std::string> labels,
+                   const std::vector<std::string>& names) {
+  const std::size_t clades = cladeParent.size(), count = names.size();
+  // Each group's members, a clade as its index and a taxon as -2 - taxon,
   // ordered by their least taxon; the root's group is the last.
-  const std::size_t rootGroup = clades.size();
-  std::vector<std::vector<std::pair<int, int>>> members(clades.size() + 1);  // (least taxon, member)
-  const auto groupOf = [&](int clade) { return clade == kRoot ? rootGroup : static_cast<std::size_t>(clade); };
-  for (int t = 0; t < count; ++t) members[groupOf(owner[static_cast<std::size_t>(t)])].push_back({t, -2 - t});
-  for (std::size_t c = 0; c < clades.size(); ++c)
-    members[groupOf(parentClade[c])].push_back({clades[c].front(), static_cast<int>(c)});
+  const auto groupOf = [&](int parent) { return parent == kRoot ? clades : static_cast<std::size_t>(parent); };
+  std::vector<std::vector<std::pair<int, int>>> members(clades + 1);  // (least taxon, member)
+  std::vector<int> least(clades, static_cast<int>(count));
+  for (std::size_t t = 0; t < count; ++t) {
+    const int parent = taxonParent[t];
+    members[groupOf(parent)].push_back({static_cast<int>(t), -2 - static_cast<int>(t)});
+    if (parent != kRoot) least[static_cast<std::size_t>(parent)] = std::min(least[static_cast<std::size_t>(parent)], static_cast<int>(t));
+  }
+  // Smaller clades first: a clade's least taxon is known before its parent's.
+  std::vector<int> bySize(clades);
+  for (std::size_t c = 0; c < clades; ++c) bySize[c] = static_cast<int>(c);
+  std::sort(bySize.begin(), bySize.end(), [&](int a, int b) {
+    return cladeSize[static_cast<std::size_t>(a)] < cladeSize[static_cast<std::size_t>(b)];
+  });
+  for (int c : bySize) {
+    const int parent = cladeParent[static_cast<std::size_t>(c)];
+    members[groupOf(parent)].push_back({least[static_cast<std::size_t>(c)], c});
+    if (parent != kRoot)
+      least[static_cast<std::size_t>(parent)] = std::min(least[static_cast<std::size_t>(parent)], least[static_cast<std::size_t>(c)]);
+  }
   for (auto& group : members) std::sort(group.begin(), group.end());
 
   std::vector<Tree::Node> nodes;
-  nodes.reserve(static_cast<std::size_t>(count) + clades.size() + 1);
+  nodes.reserve(count + clades + 1);
   Tree::Node root;
   root.length = Tree::kNoLength;
   nodes.push_back(root);
@@ -92,7 +123,7 @@ Tree TreeOfClades(std::vector<std::vector<int>> clades, std::vector<std::string>
     int node;
     std::size_t next;
   };
-  std::vector<Open> stack = {{rootGroup, 0, 0}};
+  std::vector<Open> stack = {{clades, 0, 0}};
   while (!stack.empty()) {
     Open& open = stack.back();
     if (open.next == members[open.group].size()) {
@@ -172,83 +203,112 @@ ConsensusResult MajorityConsensus(std::span<const Tree> trees, const SupportLabe
   }
   if (sharedNames.empty()) return result;
   const std::vector<SplitHash> keys = TaxonKeys(static_cast<int>(sharedNames.size()));
+  const int count = static_cast<int>(sharedNames.size());
 
-  // Each tree's splits over the shared taxa, on the threads, a tree a piece.
-  std::vector<std::vector<FoundSplit>> found(counted.size());
-  const auto hashTree = [&](std::size_t k) {
-    const Tree& tree = trees[static_cast<std::size_t>(counted[k])];
-    // The tree's leaves as shared taxa: a renumbered copy of its taxa.
-    std::vector<Tree::Node> nodes;
-    nodes.reserve(static_cast<std::size_t>(tree.size()));
-    for (int v = 0; v < tree.size(); ++v) {
-      Tree::Node node;
-      node.parent = tree.parent(v);
-      if (tree.IsLeaf(v)) node.taxon = sharedOf[static_cast<std::size_t>(taxa.number.at(tree.node(v).name))];
-      nodes.push_back(std::move(node));
-    }
-    const Tree shared(std::move(nodes));
-    const std::vector<char> present(keys.size(), 1);
-    CladeHashes clades;
-    HashClades(shared, keys, present, clades);
-    // Hashes of the clades that hold shared taxon 0, for each side away from it.
-    std::vector<char> holdsFirst(static_cast<std::size_t>(shared.size()), 0);
-    for (int v = shared.LeafOf(0); v != Tree::kNone; v = shared.parent(v)) holdsFirst[static_cast<std::size_t>(v)] = 1;
-    const SplitKey whole{clades.hash[0], clades.size[0]};
-    std::vector<FoundSplit>& splits = found[k];
-    for (int v = 1; v < shared.size(); ++v) {
-      const auto at = static_cast<std::size_t>(v);
-      const int size = clades.size[at];
-      if (size < 2 || whole.size - size < 2) continue;
-      const SplitKey away = holdsFirst[at] ? SplitKey{clades.hash[at] ^ whole.hash, whole.size - size}
-                                           : SplitKey{clades.hash[at], size};
-      splits.push_back({away, static_cast<int>(k), v});
-    }
-    // A split once per tree (nodes of one child repeat their child's).
-    std::sort(splits.begin(), splits.end());
-    splits.erase(std::unique(splits.begin(), splits.end(),
-                             [](const FoundSplit& a, const FoundSplit& b) { return a.key == b.key; }),
-                 splits.end());
-  };
   std::unique_ptr<ThreadPool> ownPool;
   ThreadPool* pool = options.pool;
   if (pool == nullptr && options.threads > 1) pool = (ownPool = std::make_unique<ThreadPool>(options.threads)).get();
-  if (pool != nullptr)
-    pool->ForEach(counted.size(), hashTree);
-  else
-    for (std::size_t k = 0; k < counted.size(); ++k) hashTree(k);
+  const auto forEach = [&](std::size_t pieces, const auto& work) {
+    if (pool != nullptr)
+      pool->ForEach(pieces, work);
+    else
+      for (std::size_t piece = 0; piece < pieces; ++piece) work(piece);
+  };
+  // Each counted tree's nodes as shared taxa.
+  const auto sharedAtOf = [&](const Tree& tree) {
+    std::vector<int> sharedAt(static_cast<std::size_t>(tree.size()), Tree::kNone);
+    for (int leaf : tree.leaves())
+      sharedAt[static_cast<std::size_t>(leaf)] = sharedOf[static_cast<std::size_t>(taxa.number.at(tree.node(leaf).name))];
+    return sharedAt;
+  };
 
-  std::vector<FoundSplit> all;
-  for (auto& splits : found) {
-    all.insert(all.end(), splits.begin(), splits.end());
-    std::vector<FoundSplit>().swap(splits);
+  // First pass: each tree's clades, once each, on the threads, a tree a piece.
+  std::vector<std::vector<SplitKey>> found(counted.size());
+  forEach(counted.size(), [&](std::size_t k) {
+    const Tree& tree = trees[static_cast<std::size_t>(counted[k])];
+    Rerooted rerooted;
+    Reroot(tree, sharedAtOf(tree), keys, rerooted);
+    std::vector<SplitKey>& clades = found[k];
+    for (int v : rerooted.order) {
+      const int size = rerooted.clades.size[static_cast<std::size_t>(v)];
+      if (NonTrivial(size, count)) clades.push_back({rerooted.clades.hash[static_cast<std::size_t>(v)], size});
+    }
+    std::sort(clades.begin(), clades.end());
+    clades.erase(std::unique(clades.begin(), clades.end()), clades.end());
+  });
+  std::vector<SplitKey> all;
+  for (auto& clades : found) {
+    all.insert(all.end(), clades.begin(), clades.end());
+    std::vector<SplitKey>().swap(clades);
   }
   std::sort(all.begin(), all.end());
-  std::vector<std::vector<int>> clades;
+  std::vector<SplitKey> majority;
   std::vector<std::string> cladeLabels;
+  std::vector<int> cladeSize;
   for (std::size_t first = 0; first < all.size();) {
     std::size_t end = first;
-    while (end < all.size() && all[end].key == all[first].key) ++end;
+    while (end < all.size() && all[end] == all[first]) ++end;
     const auto holders = static_cast<long>(end - first);
     if (2 * holders > result.counted) {
-      // Its side away from taxon 0, from the first tree that holds it.
-      const Tree& tree = trees[static_cast<std::size_t>(counted[static_cast<std::size_t>(all[first].tree)])];
-      std::vector<int> sharedAt(static_cast<std::size_t>(tree.size()), Tree::kNone);
-      for (int leaf : tree.leaves())
-        sharedAt[static_cast<std::size_t>(leaf)] = sharedOf[static_cast<std::size_t>(taxa.number.at(tree.node(leaf).name))];
-      std::vector<int> side = SharedBelow(tree, all[first].node, sharedAt);
-      if (std::find(side.begin(), side.end(), 0) != side.end()) {
-        std::vector<char> in(sharedNames.size(), 0);
-        for (int t : side) in[static_cast<std::size_t>(t)] = 1;
-        side.clear();
-        for (std::size_t t = 0; t < in.size(); ++t)
-          if (!in[t]) side.push_back(static_cast<int>(t));
-      }
-      clades.push_back(std::move(side));
+      majority.push_back(all[first]);
+      cladeSize.push_back(all[first].size);
       cladeLabels.push_back(SupportLabel(static_cast<double>(holders) / static_cast<double>(result.counted), labels));
     }
     first = end;
   }
-  result.tree = TreeOfClades(std::move(clades), std::move(cladeLabels), sharedNames);
+  std::vector<SplitKey>().swap(all);
+  const auto cladeOf = [&](const Rerooted& rerooted, int v) {
+    const int size = rerooted.clades.size[static_cast<std::size_t>(v)];
+    if (!NonTrivial(size, count)) return kRoot;
+    const SplitKey key{rerooted.clades.hash[static_cast<std::size_t>(v)], size};
+    const auto at = std::lower_bound(majority.begin(), majority.end(), key);
+    return at != majority.end() && *at == key ? static_cast<int>(at - majority.begin()) : kRoot;
+  };
+
+  // Second pass: in each tree, the first majority clade above each taxon
+  // and each majority clade; the smallest over the trees is its parent.
+  const auto sizeOf = [&](int clade) { return clade == kRoot ? count : cladeSize[static_cast<std::size_t>(clade)]; };
+  std::vector<int> taxonParent(static_cast<std::size_t>(count), kRoot), cladeParent(majority.size(), kRoot);
+  std::vector<std::vector<int>> taxonProposed(kBlock), cladeProposed(kBlock);
+  for (std::size_t first = 0; first < counted.size(); first += kBlock) {
+    const std::size_t block = std::min(kBlock, counted.size() - first);
+    forEach(block, [&](std::size_t k) {
+      const Tree& tree = trees[static_cast<std::size_t>(counted[first + k])];
+      const std::vector<int> sharedAt = sharedAtOf(tree);
+      Rerooted rerooted;
+      Reroot(tree, sharedAt, keys, rerooted);
+      std::vector<int> clade(rerooted.order.size(), kRoot), above(rerooted.order.size(), Tree::kNone);
+      std::vector<int>& taxonUp = taxonProposed[k];
+      std::vector<int>& cladeUp = cladeProposed[k];
+      taxonUp.assign(static_cast<std::size_t>(count), kRoot);
+      cladeUp.assign(majority.size(), kRoot);
+      for (int v : rerooted.order) {
+        const auto at = static_cast<std::size_t>(v);
+        clade[at] = cladeOf(rerooted, v);
+        const int up = rerooted.parent[at];
+        if (up == Tree::kNone) continue;
+        // The nearest node above v whose clade is a majority one.
+        above[at] = clade[static_cast<std::size_t>(up)] != kRoot ? up : above[static_cast<std::size_t>(up)];
+        if (sharedAt[at] != Tree::kNone) {
+          taxonUp[static_cast<std::size_t>(sharedAt[at])] = above[at] == Tree::kNone ? kRoot : clade[static_cast<std::size_t>(above[at])];
+        }
+        if (clade[at] != kRoot) {
+          // Past the nodes of one child that repeat the same clade.
+          int w = above[at];
+          while (w != Tree::kNone && clade[static_cast<std::size_t>(w)] == clade[at]) w = above[static_cast<std::size_t>(w)];
+          cladeUp[static_cast<std::size_t>(clade[at])] = w == Tree::kNone ? kRoot : clade[static_cast<std::size_t>(w)];
+        }
+      }
+    });
+    for (std::size_t k = 0; k < block; ++k) {
+      for (std::size_t t = 0; t < taxonParent.size(); ++t)
+        if (sizeOf(taxonProposed[k][t]) < sizeOf(taxonParent[t])) taxonParent[t] = taxonProposed[k][t];
+      for (std::size_t c = 0; c < cladeParent.size(); ++c)
+        if (cladeProposed[k][c] != kRoot && sizeOf(cladeProposed[k][c]) < sizeOf(cladeParent[c]))
+          cladeParent[c] = cladeProposed[k][c];
+    }
+  }
+  result.tree = TreeOfParents(cladeParent, taxonParent, cladeSize, std::move(cladeLabels), sharedNames);
   return result;
 }
 
