@@ -254,5 +254,21 @@ TEST(MajorityConsensus, SmallCases) {
   EXPECT_FALSE(MajorityConsensus(Trees({"((A,B),(C,D));", "((E,F),(G,H));"})).tree);
 }
 
+// A caterpillar as deep as it has taxa: nothing may recurse down it.
+TEST(Support, DeepTrees) {
+  constexpr int n = 50000;
+  std::string text = std::string(n - 1, '(') + "t1";
+  for (int k = 2; k <= n; ++k) text += ",t" + std::to_string(k) + ")";
+  const std::vector<Tree> trees = Trees({text + ";", text + ";"});
+  for (SupportMetric metric : SupportMetrics()) {
+    const SupportResult result = ComputeSupport(trees[0], trees, {.metric = metric});
+    EXPECT_EQ(result.support[2], 1.0) << NameOf(metric);
+    EXPECT_EQ(result.support[static_cast<std::size_t>(n - 3)], 1.0) << NameOf(metric);
+  }
+  const ConsensusResult consensus = MajorityConsensus(trees);
+  ASSERT_TRUE(consensus.tree);
+  EXPECT_EQ(consensus.tree->size(), 2 * n - 2);  // n - 3 inner branches, unrooted
+}
+
 }  // namespace
 }  // namespace tritree
