@@ -100,9 +100,9 @@ class BranchSupport {
 
   // Compares each replicate of the batch with the main tree, several at a
   // time on the threads. The sums are taken in the order the replicates
-  // are added, whatever the batches and threads. Throws SupportError for a
-  // replicate that cannot be compared; the replicates of the batch are then
-  // not counted, and those added before are kept.
+  // are added, whatever the batches and threads. Throws SupportError for
+  // the first replicate that cannot be compared: those before it are
+  // counted, it and those after it are not.
   void Add(std::span<const Tree> batch);
 
   SupportResult Result() const;
