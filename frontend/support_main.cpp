@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "tritree/newick.h"
 #include "tritree/read.h"
 #include "tritree/support.h"
+#include "tritree/text_input.h"
 #include "tritree/thread_pool.h"
 #include "tritree/version.h"
 
@@ -57,7 +59,8 @@ constexpr const char* kHelp =
     "its support among the Newick trees of TREES (- for standard input): the\n"
     "share of the replicates that hold its split (fbp) or its transfer support\n"
     "(tbe). A replicate that lacks some taxa judges each branch on the taxa it\n"
-    "has. Or write the majority-rule consensus of TREES.\n"
+    "has. Or write the majority-rule consensus of TREES. gzip, zstd and bzip2\n"
+    "files are recognised and decompressed.\n"
     "\n"
     "      --tree=MAIN         the tree whose branches are judged\n"
     "      --replicates=TREES  the replicate trees, matched to MAIN by leaf name\n"
@@ -194,28 +197,33 @@ struct Text {
   std::string bytes;
 };
 
-// Prints what went wrong and returns nothing when the file cannot be read.
+// The file's text, decompressed if it is compressed. Prints what went
+// wrong and returns nothing when the file cannot be read.
 std::optional<Text> ReadText(const std::string& path) {
   Text text;
+  struct Close {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Close> opened;
   std::FILE* file = stdin;
   if (path == "-") {
     text.name = "standard input";
   } else {
     text.name = QuotedForMessage(path, kWhole);
-    file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    opened.reset(std::fopen(path.c_str(), "rb"));
+    if (opened == nullptr) {
       Error("cannot open " + text.name + ": " + std::strerror(errno));
       return std::nullopt;
     }
+    file = opened.get();
   }
-  char buffer[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.bytes.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  if (file != stdin) std::fclose(file);
-  if (failed) {
-    Error("cannot read " + text.name + ": " + std::strerror(error));
+  try {
+    text.bytes = ReadWholeText(file);
+  } catch (const InputError& error) {
+    Error(text.name + ": " + error.what());
+    return std::nullopt;
+  } catch (const std::system_error& error) {
+    Error("cannot read " + text.name + ": " + error.code().message());
     return std::nullopt;
   }
   return text;

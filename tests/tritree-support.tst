@@ -30,6 +30,9 @@ tbe out="(((A:1.00000,B:1.00000)0.667:0.50000,C:2.00000)0.333:0.25000,(D:1.00000
 tbe-percent out="(((A:1.00000,B:1.00000)66.7:0.50000,C:2.00000)33.3:0.25000,(D:1.00000,(E:1.00000,F:1.00000)100:0.50000)33.3:0.25000);\n" err="tritree-support: replicate 4 holds 3 of the main tree's taxa, fewer than 4: skipped\n" $ $SUPPORT --metric=tbe --percent --tree $DATA/support_main.nwk --replicates $DATA/support_replicates.nwk
 standard-input in="((A,B),(C,D),(E,F));\n" out="(((A:1.00000,B:1.00000)1:0.50000,C:2.00000)0:0.25000,(D:1.00000,(E:1.00000,F:1.00000)1:0.50000)0:0.25000);\n" $ $SUPPORT --tree $DATA/support_main.nwk --replicates -
 output-file out="(((A:1.00000,B:1.00000)1:0.50000,C:2.00000)0:0.25000,(D:1.00000,(E:1.00000,F:1.00000)1:0.50000)0:0.25000);\n" $ echo '((A,B),(C,D),(E,F));' > reps.nwk; $SUPPORT --tree $DATA/support_main.nwk --replicates reps.nwk -o out.nwk; status=$?; cat out.nwk; exit $status
+# Compressed tree files, told by their first bytes.
+compressed out="(((A:1.00000,B:1.00000)0.667:0.50000,C:2.00000)0:0.25000,(D:1.00000,(E:1.00000,F:1.00000)1:0.50000)0:0.25000);\n(((A:1.00000,B:1.00000)0.667:0.50000,C:2.00000)0:0.25000,(D:1.00000,(E:1.00000,F:1.00000)1:0.50000)0:0.25000);\n(((A:1.00000,B:1.00000)0.667:0.50000,C:2.00000)0:0.25000,(D:1.00000,(E:1.00000,F:1.00000)1:0.50000)0:0.25000);\n" $ for c in gzip bzip2 zstd; do $c -q -c $DATA/support_main.nwk > main.$c; $c -q -c $DATA/support_replicates.nwk | $SUPPORT --tree main.$c --replicates - 2>/dev/null; done
+compressed-cut-short status=1 err="tritree-support: \"cut.gz\": the gzip data ends before its end (truncated file?)\n" $ gzip -c $DATA/support_replicates.nwk | head -c 30 > cut.gz; $SUPPORT --tree $DATA/support_main.nwk --replicates cut.gz
 # Inner labels of the main tree give way to the support.
 main-labels-replaced in="((A,B)x,(C,D)y,(E,F)z);\n" out="((A,B)1,(C,D)1,(E,F)1);\n" $ $SUPPORT --tree <(echo '((A,B)0.1,(C,D)0.2,(E,F)0.3)root;') --replicates -
 

@@ -13,6 +13,7 @@
 #include "tritree/newick.h"
 #include "tritree/path_lengths.h"
 #include "tritree/support.h"
+#include "tritree/text_input.h"
 #include "tritree/thread_pool.h"
 #include "tritree/tree.h"
 #include "tritree/triangular_matrix.h"
