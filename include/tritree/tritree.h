@@ -9,6 +9,7 @@
 #include "tritree/distance_matrix.h"
 #include "tritree/message.h"
 #include "tritree/read.h"
+#include "tritree/rooting.h"
 #include "tritree/newick.h"
 #include "tritree/path_lengths.h"
 #include "tritree/thread_pool.h"
