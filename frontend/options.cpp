@@ -28,6 +28,7 @@ enum OptionCode : int {
   kNegativeAsZero,
   kQuote,
   kFailedAs,
+  kRoot,
 };
 
 // getopt_long's table for the program, ending with its empty entry.
@@ -41,6 +42,7 @@ std::vector<option> OptionTable(Program program) {
   if (program == Program::kTree) {
     table.push_back({"negative-as-zero", no_argument, nullptr, kNegativeAsZero});
     table.push_back({"quote", required_argument, nullptr, kQuote});
+    table.push_back({"root", required_argument, nullptr, kRoot});
   }
   if (program == Program::kComplete) {
     table.push_back({"drop-unplaced", no_argument, nullptr, kDropUnplaced});
@@ -131,6 +133,9 @@ std::string Help(Program program) {
     text += OptionHelp("--negative-as-zero", "write negative branch lengths as 0");
     text += OptionHelp("--quote=WHEN", "quote the names Newick needs quoted (needed, the default) or every "
                                        "name (all), for readers that misread some unquoted names");
+    text += OptionHelp("--root=WHERE", "root the tree at the midpoint of its longest path (midpoint) or "
+                                       "above the taxa of an outgroup (outgroup:NAME[,NAME...], \\, standing "
+                                       "for a comma in a name)");
   }
   char shared[2048];
   const char* product = tree ? "tree" : "matrix";
@@ -226,6 +231,26 @@ bool Opens(const char* path) {
 
 }  // namespace
 
+std::optional<Rooting> RootingNamed(std::string_view value) {
+  if (value == "midpoint") return Rooting{};
+  constexpr std::string_view kOutgroup = "outgroup:";
+  if (!value.starts_with(kOutgroup)) return std::nullopt;
+  Rooting rooting{Rooting::Kind::kOutgroup, {std::string()}};
+  for (std::size_t k = kOutgroup.size(); k < value.size(); ++k) {
+    const char c = value[k];
+    if (c == ',') {
+      rooting.outgroup.emplace_back();
+    } else if (c == '\\' && k + 1 < value.size() && (value[k + 1] == ',' || value[k + 1] == '\\')) {
+      rooting.outgroup.back() += value[++k];
+    } else {
+      rooting.outgroup.back() += c;
+    }
+  }
+  for (const std::string& name : rooting.outgroup)
+    if (name.empty()) return std::nullopt;
+  return rooting;
+}
+
 const char* ProgramName(Program program) {
   return program == Program::kTree ? "tritree" : "tritree-complete";
 }
@@ -301,6 +326,12 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
           break;
         }
         return UsageError(program, "--quote must be needed or all, not \"" + Shown(optarg) + "\"");
+      case kRoot:
+        if (auto rooting = RootingNamed(value)) {
+          options.rooting = std::move(*rooting);
+          break;
+        }
+        return UsageError(program, "--root must be midpoint or outgroup:NAME[,NAME...], not \"" + Shown(optarg) + "\"");
       case kDropUnplaced:
         options.dropUnplaced = true;
         break;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tritree/build.h"
@@ -12,6 +13,20 @@ namespace tritree {
 // Which program is running: the options they share, and those of
 // tritree-complete alone.
 enum class Program { kTree, kComplete };
+
+// Where to root the tree (--root): at the midpoint of its longest path, or
+// on the branch above an outgroup, named by its taxa.
+struct Rooting {
+  enum class Kind { kMidpoint, kOutgroup };
+  Kind kind = Kind::kMidpoint;
+  std::vector<std::string> outgroup;
+};
+
+// The rooting a --root value names: "midpoint", or "outgroup:" and names
+// separated by commas, where "\," stands for a comma in a name and "\\"
+// for a backslash (any other backslash stands for itself). None for any
+// other value, or an empty name.
+std::optional<Rooting> RootingNamed(std::string_view value);
 
 struct Options {
   Program program = Program::kTree;
@@ -29,6 +44,8 @@ struct Options {
   bool negativeAsZero = false;
   // tritree: every name quoted in the Newick line, not only those that need it.
   bool quoteAll = false;
+  // tritree: the tree rooted so before it is written; none to write it as built.
+  std::optional<Rooting> rooting;
   // tritree-complete: leave out the taxa that the tree could not place.
   bool dropUnplaced = false;
   // tritree-complete: names padded to 10 columns.

@@ -237,7 +237,10 @@ class Run {
     bool named = false;  // an error line named the dataset
     for (const Message& message : built.report.messages)
       named |= Print(PrintedMessage(message, options_.method), oldest.dataset);
-    if (built.cannotWrite) {
+    if (built.error) {
+      Error(DatasetPrefix(oldest.dataset) + *built.error);
+      Failed(oldest.dataset, true, out);
+    } else if (built.cannotWrite) {
       Error(*built.cannotWrite);
       Failed(oldest.dataset, named, out);
     } else if (built.writeResult) {
