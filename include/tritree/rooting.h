@@ -59,9 +59,8 @@ Tree RootAtMidpoint(const Tree& tree);
 // (every leaf of each name). When those leaves are on one side of a branch
 // of the unrooted tree, the root is on that branch; otherwise the tree is
 // first hung from its first leaf not among them, and the root goes on the
-// branch above the smallest clade that then holds them all (so the
-// outgroup, with the fewest other taxa beside it, is on one side of the
-// root). The root splits its branch in half. Names may repeat. Throws
+// branch above the smallest clade that then holds them all, so that they
+// are all on one side of the root. The root splits its branch in half. Names may repeat. Throws
 // std::invalid_argument when the list is empty, when the outgroup holds
 // every leaf, or when names are not in the tree: then its text names each
 // of them, quoted as messages quote names ("the outgroup names \"X\", \"Y\"
