@@ -49,6 +49,10 @@ TEST(RootAtMidpoint, PutsTheRootHalfWayAlongTheLongestPath) {
       {"negative lengths taken as given", "(A:2,B:0.5,(C:2.5,D:-1):-1);",
        "((B:0.50000,(C:2.50000,D:-1.00000):-1.00000):0.25000,A:1.75000);"},
       {"a negative path", "(A:-1,B:0.5);", "(A:-0.25000,B:-0.25000);"},
+      // A to B and P to Z are both 6 long, with midpoints on different
+      // nodes: A and B are the earlier pair.
+      {"a tie between two centres", "((A:3,B:3):-2,P:3,Z:3);",
+       "((B:3.00000,(P:3.00000,Z:3.00000):-2.00000):0.00000,A:3.00000);"},
       {"one leaf", "(A:1)x;", "(A:1.00000)x;"},
   };
   for (const Case& c : cases) EXPECT_EQ(Midpoint(c.tree), c.rooted) << c.what;
