@@ -51,9 +51,6 @@ class Unrooted {
 
   const Tree& tree() const { return tree_; }
   int up(int x) const { return up_[Index(x)]; }
-  bool dissolved() const { return dissolved_; }
-  // Whether node x stands in the unrooted tree.
-  bool present(int x) const { return !(dissolved_ && x == tree_.root()); }
 
   // The branch between x and up(x), named by the node that holds it.
   int BranchOf(int x) const { return dissolved_ && x == first_ ? joined_ : x; }
