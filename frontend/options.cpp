@@ -60,6 +60,8 @@ constexpr const char* kShared =
     "                          (CSV or TSV with a header row of names)\n"
     "      --datasets=N|all    read N matrices one after another (or all of them)\n"
     "                          and write one %s for each, in input order\n"
+    "      --datasets=FROM-TO  the same for datasets FROM to TO (from 1) only;\n"
+    "                          those before FROM are read, not built\n"
     "      --failed-as=LINE    write LINE in place of the %s of each dataset that\n"
     "                          gives none, so that each result keeps its place\n"
     "      --threads=N         read and build on N threads (default: one per core)\n"
@@ -262,10 +264,22 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
         }
         return UsageError(program, "--format must be square, lower, upper, strict, pairs or table, not \"" + Shown(optarg) + "\"");
       case kDatasets:
+        options.firstDataset = 0;
+        options.datasetRange = false;
         if (value == "all") {
           options.datasets.reset();
         } else if (const auto n = Count(value, std::numeric_limits<long>::max())) {
           options.datasets = *n;
+        } else if (const std::size_t dash = value.find('-'); dash != 0 && dash != std::string::npos) {
+          const auto from = Count(std::string_view(value).substr(0, dash), std::numeric_limits<long>::max());
+          const auto to = Count(std::string_view(value).substr(dash + 1), std::numeric_limits<long>::max());
+          if (!from || !to || *from > *to) {
+            return UsageError(program, "--datasets FROM-TO must be two whole numbers of at least 1, FROM no more "
+                                       "than TO, not \"" + Shown(optarg) + "\"");
+          }
+          options.firstDataset = *from - 1;
+          options.datasets = *to;
+          options.datasetRange = true;
         } else {
           return UsageError(program,
                             "--datasets must be all or a whole number of at least 1, not \"" + Shown(optarg) + "\"");

@@ -22,6 +22,10 @@ struct Options {
   Layout layout = Layout::kSquare;
   // How many matrices to read; none for all of them.
   std::optional<long> datasets = 1;
+  // With --datasets FROM-TO, FROM - 1: the datasets before it are read
+  // and not built. A range always numbers its datasets in messages.
+  long firstDataset = 0;
+  bool datasetRange = false;
   Method method = Method::kTriangle;
   unsigned threads = 1;
   enum class Progress { kWhenTerminal, kNever, kAlways } progress = Progress::kWhenTerminal;

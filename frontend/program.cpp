@@ -98,7 +98,7 @@ class Run {
   Run(const Options& options, Build build)
       : options_(options),
         build_(build),
-        severalDatasets_(options.datasets != 1),
+        severalDatasets_(options.datasets != 1 || options.datasetRange),
         progress_(ShowProgress(options)),
         pool_(PoolLeavingInterrupts(options.threads)) {}
 
@@ -195,7 +195,16 @@ class Run {
         Error("cannot read " + input.name + ": " + error.code().message());
         return false;
       }
-      if (!matrix) break;
+      if (!matrix) {
+        if (k <= options_.firstDataset) {
+          Error("--datasets " + std::to_string(options_.firstDataset + 1) + "-" + std::to_string(*options_.datasets) +
+                ": the input holds only " + std::to_string(k) + (k == 1 ? " dataset" : " datasets"));
+          return false;
+        }
+        break;
+      }
+      // A dataset before the range is read for its place, and dropped.
+      if (k < options_.firstDataset) continue;
       const bool averaged = matrix->averaged();
       BuildOptions buildOptions;
       buildOptions.method = options_.method;
