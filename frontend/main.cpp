@@ -1,5 +1,6 @@
 // tritree: reads a distance matrix, possibly with missing distances, and
-// prints the tree of the chosen method as one Newick line.
+// prints the tree of the chosen method as one Newick line (with
+// --replicates, labelled with the support of its branches).
 
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@ tritree::Built BuildNewick(tritree::DistanceMatrix matrix, const tritree::Option
     built.writeResult = [line = tritree::WriteNewick(*result.tree, newick) + '\n'](std::FILE* out) {
       std::fwrite(line.data(), 1, line.size(), out);
     };
+    if (options.replicates) built.tree = std::move(*result.tree);
   }
   built.report = std::move(result);  // its report; the tree is taken
   return built;

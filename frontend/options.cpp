@@ -28,6 +28,10 @@ enum OptionCode : int {
   kNegativeAsZero,
   kQuote,
   kFailedAs,
+  kReplicates,
+  kReplicateTrees,
+  kMetric,
+  kPercent,
 };
 
 // getopt_long's table for the program, ending with its empty entry.
@@ -41,6 +45,10 @@ std::vector<option> OptionTable(Program program) {
   if (program == Program::kTree) {
     table.push_back({"negative-as-zero", no_argument, nullptr, kNegativeAsZero});
     table.push_back({"quote", required_argument, nullptr, kQuote});
+    table.push_back({"replicates", required_argument, nullptr, kReplicates});
+    table.push_back({"replicate-trees", required_argument, nullptr, kReplicateTrees});
+    table.push_back({"metric", required_argument, nullptr, kMetric});
+    table.push_back({"percent", no_argument, nullptr, kPercent});
   }
   if (program == Program::kComplete) {
     table.push_back({"drop-unplaced", no_argument, nullptr, kDropUnplaced});
@@ -133,6 +141,13 @@ std::string Help(Program program) {
     text += OptionHelp("--negative-as-zero", "write negative branch lengths as 0");
     text += OptionHelp("--quote=WHEN", "quote the names Newick needs quoted (needed, the default) or every "
                                        "name (all), for readers that misread some unquoted names");
+    text += OptionHelp("--replicates=REPS", "build a tree from each matrix of REPS too (replicates of FILE's "
+                                            "data), and label FILE's tree with the support of its branches "
+                                            "among them");
+    text += OptionHelp("--metric=METRIC", "the support: fbp (the bootstrap proportion, the default) or tbe "
+                                          "(the transfer bootstrap expectation)");
+    text += OptionHelp("--percent", "write the support as a percentage, not a proportion");
+    text += OptionHelp("--replicate-trees=F", "also write the replicates' trees to F, one line each");
   }
   char shared[2048];
   const char* product = tree ? "tree" : "matrix";
@@ -237,6 +252,7 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
   options.program = program;
   options.threads = std::max(1u, std::thread::hardware_concurrency());
   const std::vector<option> table = OptionTable(program);
+  const char* needsReplicates = nullptr;  // an option given that only --replicates reads
   constexpr const char* kShortOptions = ":o:qhV";
   std::vector<char*> args(argv, argv + argc);
   if (argc >= 2 && std::string_view(argv[1]) != "-" && !IsOption(argv[1], table, kShortOptions) &&
@@ -306,6 +322,24 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
       case kFailedAs:
         options.failedAs = value;
         break;
+      case kReplicates:
+        options.replicates = value;
+        break;
+      case kReplicateTrees:
+        options.replicateTrees = value;
+        needsReplicates = "--replicate-trees";
+        break;
+      case kMetric:
+        if (const auto metric = MetricNamed(value)) {
+          options.metric = *metric;
+          needsReplicates = "--metric";
+          break;
+        }
+        return UsageError(program, "--metric must be fbp or tbe, not \"" + Shown(optarg) + "\"");
+      case kPercent:
+        options.percent = true;
+        needsReplicates = "--percent";
+        break;
       case kNegativeAsZero:
         options.negativeAsZero = true;
         break;
@@ -350,6 +384,13 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
       }
     }
   }
+  if (!options.replicates && needsReplicates != nullptr) {
+    return UsageError(program, std::string(needsReplicates) + " needs --replicates");
+  } else if (options.replicates) {
+    if (options.datasets != 1 || options.datasetRange)
+      return UsageError(program, "--replicates builds one main matrix: give no --datasets");
+    options.datasets.reset();  // every replicate
+  }
   bool inputGiven = options.input.has_value();
   for (int k = optind; k < count; ++k) {
     const std::string argument = args[static_cast<std::size_t>(k)];
@@ -360,6 +401,8 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
       if (argument != "-") options.input = argument;
     }
   }
+  if (options.replicates && *options.replicates == "-" && !options.input)
+    return UsageError(program, "the main matrix and --replicates cannot both be standard input");
   return {std::move(options), "", false, 0};
 }
 

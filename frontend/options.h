@@ -6,6 +6,7 @@
 
 #include "tritree/build.h"
 #include "tritree/read.h"
+#include "tritree/support.h"
 
 namespace tritree {
 
@@ -40,6 +41,13 @@ struct Options {
   // The line written in place of the result of each dataset that gives
   // none; none to write nothing there.
   std::optional<std::string> failedAs;
+  // tritree --replicates: the file of replicate matrices ("-" for standard
+  // input), whose trees give the support of the main tree's branches.
+  std::optional<std::string> replicates;
+  // Where the replicates' trees are written, one line each; none for nowhere.
+  std::optional<std::string> replicateTrees;
+  SupportMetric metric = SupportMetric::kBootstrap;
+  bool percent = false;
   // Arguments after the input, which are ignored.
   std::vector<std::string> ignored;
 };

@@ -8,16 +8,19 @@
 #include "frontend/options.h"
 #include "tritree/build.h"
 #include "tritree/distance_matrix.h"
+#include "tritree/tree.h"
 
 namespace tritree {
 
 // What a program made of one matrix: the build's report, and how to write
 // its result (empty when there is none), or why the result cannot be
-// written, which fails that dataset.
+// written, which fails that dataset. With tritree's --replicates, the tree
+// itself too, for the support of the main tree's branches.
 struct Built {
   BuildReport report;
   std::function<void(std::FILE*)> writeResult;
   std::optional<std::string> cannotWrite;
+  std::optional<Tree> tree;
 };
 
 using Build = Built (*)(DistanceMatrix matrix, const Options& options, const BuildOptions& buildOptions);
