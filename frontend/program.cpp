@@ -237,7 +237,7 @@ class Run {
     try {
       support_.emplace(*mainTree_, SupportOptions{.metric = options_.metric, .pool = &pool_});
     } catch (const std::invalid_argument& error) {
-      Error(std::string("the main tree: ") + error.what());
+      Error(error.what());
       return false;
     }
     return true;
