@@ -1,5 +1,6 @@
 // tritree: reads a distance matrix, possibly with missing distances, and
-// prints the tree of the chosen method as one Newick line.
+// prints the tree of the chosen method as one Newick line (with
+// --replicates, labelled with the support of its branches).
 
 #include <cstdio>
 #include <stdexcept>
@@ -8,25 +9,19 @@
 
 #include "frontend/program.h"
 #include "tritree/build.h"
-#include "tritree/rooting.h"
 #include "tritree/tree.h"
 
 namespace {
-
-// The tree rooted as --root asks. Throws std::invalid_argument, with the
-// text of an error line, when it cannot be (an outgroup not in the tree).
-tritree::Tree Rooted(const tritree::Tree& tree, const tritree::Rooting& rooting) {
-  return rooting.kind == tritree::Rooting::Kind::kMidpoint ? tritree::RootAtMidpoint(tree)
-                                                           : tritree::RootWithOutgroup(tree, rooting.outgroup);
-}
 
 tritree::Built BuildNewick(tritree::DistanceMatrix matrix, const tritree::Options& options,
                            const tritree::BuildOptions& buildOptions) {
   tritree::TreeResult result = tritree::BuildTree(std::move(matrix), buildOptions);
   tritree::Built built;
-  if (result.tree && options.rooting) {
+  // With --replicates, the trees stay as built for the support, and the
+  // labelled main tree is rooted.
+  if (result.tree && options.rooting && !options.replicates) {
     try {
-      result.tree = Rooted(*result.tree, *options.rooting);
+      result.tree = tritree::RootedAsAsked(*result.tree, *options.rooting);
     } catch (const std::invalid_argument& error) {
       built.error = error.what();
       result.tree.reset();
@@ -39,6 +34,7 @@ tritree::Built BuildNewick(tritree::DistanceMatrix matrix, const tritree::Option
     built.writeResult = [line = tritree::WriteNewick(*result.tree, newick) + '\n'](std::FILE* out) {
       std::fwrite(line.data(), 1, line.size(), out);
     };
+    if (options.replicates) built.tree = std::move(*result.tree);
   }
   built.report = std::move(result);  // its report; the tree is taken
   return built;

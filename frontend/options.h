@@ -7,6 +7,8 @@
 
 #include "tritree/build.h"
 #include "tritree/read.h"
+#include "tritree/tree.h"
+#include "tritree/support.h"
 
 namespace tritree {
 
@@ -27,6 +29,9 @@ struct Rooting {
 // for a backslash (any other backslash stands for itself). None for any
 // other value, or an empty name.
 std::optional<Rooting> RootingNamed(std::string_view value);
+// The tree rooted as `rooting` asks. Throws std::invalid_argument, with the
+// text of an error line, when it cannot be (an outgroup not in the tree).
+Tree RootedAsAsked(const Tree& tree, const Rooting& rooting);
 
 struct Options {
   Program program = Program::kTree;
@@ -37,6 +42,10 @@ struct Options {
   Layout layout = Layout::kSquare;
   // How many matrices to read; none for all of them.
   std::optional<long> datasets = 1;
+  // With --datasets FROM-TO, FROM - 1: the datasets before it are read
+  // and not built. A range always numbers its datasets in messages.
+  long firstDataset = 0;
+  bool datasetRange = false;
   Method method = Method::kTriangle;
   unsigned threads = 1;
   enum class Progress { kWhenTerminal, kNever, kAlways } progress = Progress::kWhenTerminal;
@@ -53,6 +62,13 @@ struct Options {
   // The line written in place of the result of each dataset that gives
   // none; none to write nothing there.
   std::optional<std::string> failedAs;
+  // tritree --replicates: the file of replicate matrices ("-" for standard
+  // input), whose trees give the support of the main tree's branches.
+  std::optional<std::string> replicates;
+  // Where the replicates' trees are written, one line each; none for nowhere.
+  std::optional<std::string> replicateTrees;
+  SupportMetric metric = SupportMetric::kBootstrap;
+  bool percent = false;
   // Arguments after the input, which are ignored.
   std::vector<std::string> ignored;
 };

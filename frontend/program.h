@@ -8,6 +8,7 @@
 #include "frontend/options.h"
 #include "tritree/build.h"
 #include "tritree/distance_matrix.h"
+#include "tritree/tree.h"
 
 namespace tritree {
 
@@ -15,12 +16,15 @@ namespace tritree {
 // its result (empty when there is none), or why the result cannot be
 // written, which fails that dataset; or an error of the program's own
 // after the build (an outgroup not in the tree), which fails the dataset
-// too and is printed as its error line, naming it among several.
+// too and is printed as its error line, naming it among several. With
+// tritree's --replicates, the tree itself too, for the support of the main
+// tree's branches.
 struct Built {
   BuildReport report;
   std::function<void(std::FILE*)> writeResult;
   std::optional<std::string> cannotWrite;
   std::optional<std::string> error;
+  std::optional<Tree> tree;
 };
 
 using Build = Built (*)(DistanceMatrix matrix, const Options& options, const BuildOptions& buildOptions);
