@@ -10,26 +10,30 @@ namespace tritree {
 namespace {
 
 // Global because a signal handler receives nothing but the signal: see the
-// header. Written only while the handlers cannot run on it (set before
-// they are installed, cleared through the flag).
-char temporaryPathForHandler[4096];
-volatile std::sig_atomic_t pathIsSet = 0;
+// header. A slot's path is written only while the handlers cannot read it
+// (before its flag is set; it is cleared through the flag).
+constexpr int kSlots = 2;
+char temporaryPathForHandler[kSlots][4096];
+volatile std::sig_atomic_t pathIsSet[kSlots] = {};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveAndEnd(int signal) {
   // Only async-signal-safe calls here.
-  if (pathIsSet != 0) unlink(temporaryPathForHandler);
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (pathIsSet[slot] != 0) unlink(temporaryPathForHandler[slot]);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
 }  // namespace
 
-void RemoveOnInterrupt(const char* temporaryPath) {
-  if (std::strlen(temporaryPath) >= sizeof temporaryPathForHandler) return;
-  std::strcpy(temporaryPathForHandler, temporaryPath);
-  pathIsSet = 1;
+int RemoveOnInterrupt(const char* temporaryPath) {
+  int slot = 0;
+  while (slot < kSlots && pathIsSet[slot] != 0) ++slot;
+  if (slot == kSlots || std::strlen(temporaryPath) >= sizeof temporaryPathForHandler[slot]) return -1;
+  std::strcpy(temporaryPathForHandler[slot], temporaryPath);
+  pathIsSet[slot] = 1;
   for (const int signal : kSignals) {
     struct sigaction current;
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
@@ -39,9 +43,12 @@ void RemoveOnInterrupt(const char* temporaryPath) {
     for (const int other : kSignals) sigaddset(&action.sa_mask, other);
     sigaction(signal, &action, nullptr);
   }
+  return slot;
 }
 
-void ForgetOnInterrupt() { pathIsSet = 0; }
+void ForgetOnInterrupt(int slot) {
+  if (slot >= 0 && slot < kSlots) pathIsSet[slot] = 0;
+}
 
 InterruptsHeld::InterruptsHeld() {
   sigset_t held;

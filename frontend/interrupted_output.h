@@ -4,21 +4,23 @@
 
 namespace tritree {
 
-// Removes the temporary file of -o when the run is ended by SIGINT, SIGTERM
-// or SIGHUP, then ends the process by the same signal, so that its status
-// is the conventional one (128 + signal) and the file it would have
-// replaced is left as it was. A signal that is ignored when the program
-// starts (as under nohup) stays ignored.
+// Removes the temporary files of the run's outputs (-o, and tritree's
+// --replicate-trees) when the run is ended by SIGINT, SIGTERM or SIGHUP,
+// then ends the process by the same signal, so that its status is the
+// conventional one (128 + signal) and the files they would have replaced
+// are left as they were. A signal that is ignored when the program starts
+// (as under nohup) stays ignored.
 //
 // The handler may only touch state that is reachable without arguments, so
-// the path lives in one static buffer of the program: a global is the only
-// way a signal handler can know which file to remove. The library never
-// sees it.
-void RemoveOnInterrupt(const char* temporaryPath);
+// the paths live in static buffers of the program: a global is the only way
+// a signal handler can know which files to remove. The library never sees
+// them. Returns the slot that ForgetOnInterrupt takes, or -1 when the path
+// cannot be kept (too long, or every slot taken).
+int RemoveOnInterrupt(const char* temporaryPath);
 
-// The temporary file is gone (renamed over its target or removed): a
-// signal from now on ends the run without removing anything.
-void ForgetOnInterrupt();
+// The temporary file of `slot` is gone (renamed over its target or
+// removed): a signal from now on leaves it alone.
+void ForgetOnInterrupt(int slot);
 
 // Holds SIGINT, SIGTERM and SIGHUP back on this thread while it lives; one
 // that comes meanwhile is delivered when it ends. Held while the temporary

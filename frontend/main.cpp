@@ -1,7 +1,9 @@
 // tritree: reads a distance matrix, possibly with missing distances, and
-// prints the tree of the chosen method as one Newick line.
+// prints the tree of the chosen method as one Newick line (with
+// --replicates, labelled with the support of its branches).
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -15,6 +17,16 @@ tritree::Built BuildNewick(tritree::DistanceMatrix matrix, const tritree::Option
                            const tritree::BuildOptions& buildOptions) {
   tritree::TreeResult result = tritree::BuildTree(std::move(matrix), buildOptions);
   tritree::Built built;
+  // With --replicates, the trees stay as built for the support, and the
+  // labelled main tree is rooted.
+  if (result.tree && options.rooting && !options.replicates) {
+    try {
+      result.tree = tritree::RootedAsAsked(*result.tree, *options.rooting);
+    } catch (const std::invalid_argument& error) {
+      built.error = error.what();
+      result.tree.reset();
+    }
+  }
   if (result.tree) {
     const tritree::NewickOptions newick{
         .negativeLengthsAsZero = options.negativeAsZero,
@@ -22,6 +34,7 @@ tritree::Built BuildNewick(tritree::DistanceMatrix matrix, const tritree::Option
     built.writeResult = [line = tritree::WriteNewick(*result.tree, newick) + '\n'](std::FILE* out) {
       std::fwrite(line.data(), 1, line.size(), out);
     };
+    if (options.replicates) built.tree = std::move(*result.tree);
   }
   built.report = std::move(result);  // its report; the tree is taken
   return built;

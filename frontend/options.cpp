@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "tritree/rooting.h"
 #include "tritree/version.h"
 
 namespace tritree {
@@ -28,6 +29,11 @@ enum OptionCode : int {
   kNegativeAsZero,
   kQuote,
   kFailedAs,
+  kRoot,
+  kReplicates,
+  kReplicateTrees,
+  kMetric,
+  kPercent,
 };
 
 // getopt_long's table for the program, ending with its empty entry.
@@ -41,6 +47,11 @@ std::vector<option> OptionTable(Program program) {
   if (program == Program::kTree) {
     table.push_back({"negative-as-zero", no_argument, nullptr, kNegativeAsZero});
     table.push_back({"quote", required_argument, nullptr, kQuote});
+    table.push_back({"root", required_argument, nullptr, kRoot});
+    table.push_back({"replicates", required_argument, nullptr, kReplicates});
+    table.push_back({"replicate-trees", required_argument, nullptr, kReplicateTrees});
+    table.push_back({"metric", required_argument, nullptr, kMetric});
+    table.push_back({"percent", no_argument, nullptr, kPercent});
   }
   if (program == Program::kComplete) {
     table.push_back({"drop-unplaced", no_argument, nullptr, kDropUnplaced});
@@ -60,6 +71,8 @@ constexpr const char* kShared =
     "                          (CSV or TSV with a header row of names)\n"
     "      --datasets=N|all    read N matrices one after another (or all of them)\n"
     "                          and write one %s for each, in input order\n"
+    "      --datasets=FROM-TO  the same for datasets FROM to TO (from 1) only;\n"
+    "                          those before FROM are read, not built\n"
     "      --failed-as=LINE    write LINE in place of the %s of each dataset that\n"
     "                          gives none, so that each result keeps its place\n"
     "      --threads=N         read and build on N threads (default: one per core)\n"
@@ -131,6 +144,16 @@ std::string Help(Program program) {
     text += OptionHelp("--negative-as-zero", "write negative branch lengths as 0");
     text += OptionHelp("--quote=WHEN", "quote the names Newick needs quoted (needed, the default) or every "
                                        "name (all), for readers that misread some unquoted names");
+    text += OptionHelp("--root=WHERE", "root the tree at the midpoint of its longest path (midpoint) or "
+                                       "above the taxa of an outgroup (outgroup:NAME[,NAME...], \\, standing "
+                                       "for a comma in a name)");
+    text += OptionHelp("--replicates=REPS", "build a tree from each matrix of REPS too (replicates of FILE's "
+                                            "data), and label FILE's tree with the support of its branches "
+                                            "among them");
+    text += OptionHelp("--metric=METRIC", "the support: fbp (the bootstrap proportion, the default) or tbe "
+                                          "(the transfer bootstrap expectation)");
+    text += OptionHelp("--percent", "write the support as a percentage, not a proportion");
+    text += OptionHelp("--replicate-trees=F", "also write the replicates' trees to F, one line each");
   }
   char shared[2048];
   const char* product = tree ? "tree" : "matrix";
@@ -226,6 +249,30 @@ bool Opens(const char* path) {
 
 }  // namespace
 
+std::optional<Rooting> RootingNamed(std::string_view value) {
+  if (value == "midpoint") return Rooting{};
+  constexpr std::string_view kOutgroup = "outgroup:";
+  if (!value.starts_with(kOutgroup)) return std::nullopt;
+  Rooting rooting{Rooting::Kind::kOutgroup, {std::string()}};
+  for (std::size_t k = kOutgroup.size(); k < value.size(); ++k) {
+    const char c = value[k];
+    if (c == ',') {
+      rooting.outgroup.emplace_back();
+    } else if (c == '\\' && k + 1 < value.size() && (value[k + 1] == ',' || value[k + 1] == '\\')) {
+      rooting.outgroup.back() += value[++k];
+    } else {
+      rooting.outgroup.back() += c;
+    }
+  }
+  for (const std::string& name : rooting.outgroup)
+    if (name.empty()) return std::nullopt;
+  return rooting;
+}
+
+Tree RootedAsAsked(const Tree& tree, const Rooting& rooting) {
+  return rooting.kind == Rooting::Kind::kMidpoint ? RootAtMidpoint(tree) : RootWithOutgroup(tree, rooting.outgroup);
+}
+
 const char* ProgramName(Program program) {
   return program == Program::kTree ? "tritree" : "tritree-complete";
 }
@@ -235,6 +282,7 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
   options.program = program;
   options.threads = std::max(1u, std::thread::hardware_concurrency());
   const std::vector<option> table = OptionTable(program);
+  const char* needsReplicates = nullptr;  // an option given that only --replicates reads
   constexpr const char* kShortOptions = ":o:qhV";
   std::vector<char*> args(argv, argv + argc);
   if (argc >= 2 && std::string_view(argv[1]) != "-" && !IsOption(argv[1], table, kShortOptions) &&
@@ -262,10 +310,22 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
         }
         return UsageError(program, "--format must be square, lower, upper, strict, pairs or table, not \"" + Shown(optarg) + "\"");
       case kDatasets:
+        options.firstDataset = 0;
+        options.datasetRange = false;
         if (value == "all") {
           options.datasets.reset();
         } else if (const auto n = Count(value, std::numeric_limits<long>::max())) {
           options.datasets = *n;
+        } else if (const std::size_t dash = value.find('-'); dash != 0 && dash != std::string::npos) {
+          const auto from = Count(std::string_view(value).substr(0, dash), std::numeric_limits<long>::max());
+          const auto to = Count(std::string_view(value).substr(dash + 1), std::numeric_limits<long>::max());
+          if (!from || !to || *from > *to) {
+            return UsageError(program, "--datasets FROM-TO must be two whole numbers of at least 1, FROM no more "
+                                       "than TO, not \"" + Shown(optarg) + "\"");
+          }
+          options.firstDataset = *from - 1;
+          options.datasets = *to;
+          options.datasetRange = true;
         } else {
           return UsageError(program,
                             "--datasets must be all or a whole number of at least 1, not \"" + Shown(optarg) + "\"");
@@ -292,6 +352,24 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
       case kFailedAs:
         options.failedAs = value;
         break;
+      case kReplicates:
+        options.replicates = value;
+        break;
+      case kReplicateTrees:
+        options.replicateTrees = value;
+        needsReplicates = "--replicate-trees";
+        break;
+      case kMetric:
+        if (const auto metric = MetricNamed(value)) {
+          options.metric = *metric;
+          needsReplicates = "--metric";
+          break;
+        }
+        return UsageError(program, "--metric must be fbp or tbe, not \"" + Shown(optarg) + "\"");
+      case kPercent:
+        options.percent = true;
+        needsReplicates = "--percent";
+        break;
       case kNegativeAsZero:
         options.negativeAsZero = true;
         break;
@@ -301,6 +379,12 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
           break;
         }
         return UsageError(program, "--quote must be needed or all, not \"" + Shown(optarg) + "\"");
+      case kRoot:
+        if (auto rooting = RootingNamed(value)) {
+          options.rooting = std::move(*rooting);
+          break;
+        }
+        return UsageError(program, "--root must be midpoint or outgroup:NAME[,NAME...], not \"" + Shown(optarg) + "\"");
       case kDropUnplaced:
         options.dropUnplaced = true;
         break;
@@ -336,6 +420,13 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
       }
     }
   }
+  if (!options.replicates && needsReplicates != nullptr) {
+    return UsageError(program, std::string(needsReplicates) + " needs --replicates");
+  } else if (options.replicates) {
+    if (options.datasets != 1 || options.datasetRange)
+      return UsageError(program, "--replicates builds one main matrix: give no --datasets");
+    options.datasets.reset();  // every replicate
+  }
   bool inputGiven = options.input.has_value();
   for (int k = optind; k < count; ++k) {
     const std::string argument = args[static_cast<std::size_t>(k)];
@@ -346,6 +437,8 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
       if (argument != "-") options.input = argument;
     }
   }
+  if (options.replicates && *options.replicates == "-" && !options.input)
+    return UsageError(program, "the main matrix and --replicates cannot both be standard input");
   return {std::move(options), "", false, 0};
 }
 

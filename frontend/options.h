@@ -2,16 +2,36 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tritree/build.h"
 #include "tritree/read.h"
+#include "tritree/tree.h"
+#include "tritree/support.h"
 
 namespace tritree {
 
 // Which program is running: the options they share, and those of
 // tritree-complete alone.
 enum class Program { kTree, kComplete };
+
+// Where to root the tree (--root): at the midpoint of its longest path, or
+// on the branch above an outgroup, named by its taxa.
+struct Rooting {
+  enum class Kind { kMidpoint, kOutgroup };
+  Kind kind = Kind::kMidpoint;
+  std::vector<std::string> outgroup;
+};
+
+// The rooting a --root value names: "midpoint", or "outgroup:" and names
+// separated by commas, where "\," stands for a comma in a name and "\\"
+// for a backslash (any other backslash stands for itself). None for any
+// other value, or an empty name.
+std::optional<Rooting> RootingNamed(std::string_view value);
+// The tree rooted as `rooting` asks. Throws std::invalid_argument, with the
+// text of an error line, when it cannot be (an outgroup not in the tree).
+Tree RootedAsAsked(const Tree& tree, const Rooting& rooting);
 
 struct Options {
   Program program = Program::kTree;
@@ -22,6 +42,10 @@ struct Options {
   Layout layout = Layout::kSquare;
   // How many matrices to read; none for all of them.
   std::optional<long> datasets = 1;
+  // With --datasets FROM-TO, FROM - 1: the datasets before it are read
+  // and not built. A range always numbers its datasets in messages.
+  long firstDataset = 0;
+  bool datasetRange = false;
   Method method = Method::kTriangle;
   unsigned threads = 1;
   enum class Progress { kWhenTerminal, kNever, kAlways } progress = Progress::kWhenTerminal;
@@ -29,6 +53,8 @@ struct Options {
   bool negativeAsZero = false;
   // tritree: every name quoted in the Newick line, not only those that need it.
   bool quoteAll = false;
+  // tritree: the tree rooted so before it is written; none to write it as built.
+  std::optional<Rooting> rooting;
   // tritree-complete: leave out the taxa that the tree could not place.
   bool dropUnplaced = false;
   // tritree-complete: names padded to 10 columns.
@@ -36,6 +62,13 @@ struct Options {
   // The line written in place of the result of each dataset that gives
   // none; none to write nothing there.
   std::optional<std::string> failedAs;
+  // tritree --replicates: the file of replicate matrices ("-" for standard
+  // input), whose trees give the support of the main tree's branches.
+  std::optional<std::string> replicates;
+  // Where the replicates' trees are written, one line each; none for nowhere.
+  std::optional<std::string> replicateTrees;
+  SupportMetric metric = SupportMetric::kBootstrap;
+  bool percent = false;
   // Arguments after the input, which are ignored.
   std::vector<std::string> ignored;
 };

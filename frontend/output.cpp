@@ -59,7 +59,7 @@ Output::Output(const std::optional<std::string>& path) : path_(path) {
     const InterruptsHeld held;
     descriptor = mkstemp(temporary_.data());
     if (descriptor < 0) throw std::system_error(errno, std::generic_category());
-    RemoveOnInterrupt(temporary_.c_str());
+    interruptSlot_ = RemoveOnInterrupt(temporary_.c_str());
   }
   // mkstemp makes the file private; the result keeps the mode of the file
   // it replaces, or gets what a new file would.
@@ -75,7 +75,7 @@ Output::Output(const std::optional<std::string>& path) : path_(path) {
     const int error = errno;
     close(descriptor);
     unlink(temporary_.c_str());
-    ForgetOnInterrupt();
+    ForgetOnInterrupt(interruptSlot_);
     throw std::system_error(error, std::generic_category());
   }
 }
@@ -98,12 +98,12 @@ std::optional<std::string> Output::Finish(bool keep) {
     return "cannot write to " + Quoted(*path_) + Reason(written ? closeError : writeError);
   }
   if (keep && written && closed && std::rename(temporary_.c_str(), renameTo_.c_str()) == 0) {
-    ForgetOnInterrupt();
+    ForgetOnInterrupt(interruptSlot_);
     return std::nullopt;
   }
   const int renameError = errno;
   unlink(temporary_.c_str());
-  ForgetOnInterrupt();
+  ForgetOnInterrupt(interruptSlot_);
   if (!keep) return std::nullopt;
   const int error = !written ? writeError : !closed ? closeError : renameError;
   return "cannot write to " + Quoted(*path_) + Reason(error);

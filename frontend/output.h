@@ -31,6 +31,7 @@ class Output {
   std::string temporary_;
   std::string renameTo_;  // the file itself, past any link
   bool inPlace_ = false;
+  int interruptSlot_ = -1;  // of RemoveOnInterrupt
   std::FILE* stream_ = stdout;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "frontend/check_alloc.h"
 #include "frontend/messages.h"
@@ -24,7 +26,9 @@
 #include "frontend/output.h"
 #include "frontend/progress.h"
 #include "tritree/read.h"
+#include "tritree/support.h"
 #include "tritree/thread_pool.h"
+#include "tritree/tree.h"
 
 namespace tritree {
 namespace {
@@ -46,14 +50,14 @@ struct Input {
 // The named file, or standard input when there is none. Throws
 // std::system_error when the file cannot be opened. A name that opens but
 // cannot be read, such as a directory, is a read error of the run.
-Input OpenInput(const Options& options) {
+Input OpenInput(const std::optional<std::string>& path) {
   Input input;
-  if (options.input) {
-    std::FILE* file = std::fopen(options.input->c_str(), "rb");
+  if (path) {
+    std::FILE* file = std::fopen(path->c_str(), "rb");
     if (file == nullptr) throw std::system_error(errno, std::generic_category());
     input.opened.reset(file);
     input.stream = file;
-    input.name = QuotedForMessage(*options.input, kWhole);
+    input.name = QuotedForMessage(*path, kWhole);
   }
   struct stat status;
   if (fstat(fileno(input.stream), &status) == 0 && S_ISREG(status.st_mode))
@@ -98,7 +102,7 @@ class Run {
   Run(const Options& options, Build build)
       : options_(options),
         build_(build),
-        severalDatasets_(options.datasets != 1),
+        severalDatasets_(options.datasets != 1 || options.datasetRange || options.replicates),
         progress_(ShowProgress(options)),
         pool_(PoolLeavingInterrupts(options.threads)) {}
 
@@ -107,9 +111,10 @@ class Run {
       Error("ignoring the extra argument " + QuotedForMessage(argument, kWhole) + "; to write the " +
             Product() + " to a file, use -o FILE");
     }
+    if (options_.replicates) return GoReplicates();
     Input input;
     try {
-      input = OpenInput(options_);
+      input = OpenInput(options_.input);
     } catch (const std::system_error& error) {
       Error("cannot open " + QuotedForMessage(*options_.input, kWhole) + ": " + error.code().message());
       return 1;
@@ -139,6 +144,131 @@ class Run {
   }
 
  private:
+  // tritree --replicates: the main matrix's tree, then a tree of each
+  // replicate dataset, added to the support as they come, in input order;
+  // then the main tree labelled with its support. Nothing is written
+  // unless the labelled tree is.
+  int GoReplicates() {
+    Input input, replicates;
+    try {
+      input = OpenInput(options_.input);
+    } catch (const std::system_error& error) {
+      Error("cannot open " + QuotedForMessage(*options_.input, kWhole) + ": " + error.code().message());
+      return 1;
+    }
+    const std::optional<std::string> replicatesPath =
+        *options_.replicates == "-" ? std::nullopt : options_.replicates;
+    try {
+      replicates = OpenInput(replicatesPath);
+    } catch (const std::system_error& error) {
+      Error("cannot open " + QuotedForMessage(*replicatesPath, kWhole) + ": " + error.code().message());
+      return 1;
+    }
+    replicatesName_ = replicates.name;
+    std::optional<Output> output, trees;
+    for (auto [file, path] : {std::pair{&output, &options_.output}, std::pair{&trees, &options_.replicateTrees}}) {
+      try {
+        file->emplace(*path);
+      } catch (const std::system_error& error) {
+        Error("cannot write to " + QuotedForMessage(**path, kWhole) + ": " + error.code().message());
+        return 1;
+      }
+    }
+    if (!BuildMain(input)) return 1;
+    std::FILE* treesOut = options_.replicateTrees ? trees->stream() : nullptr;
+    bool ok = ReadAndBuild(replicates, treesOut);
+    FinishAll(treesOut);
+    if (!supportFailed_ && !batch_.empty()) AddBatch();
+    progress_.Clear();
+    ok = ok && !supportFailed_;
+    if (ok) {
+      const SupportResult result = support_->Result();
+      for (const SupportResult::Skipped& skipped : result.skipped) {
+        if (!std::binary_search(failed_.begin(), failed_.end(), skipped.replicate))
+          Error("replicate " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) +
+                " of the main tree's taxa, fewer than 4: skipped");
+      }
+      if (result.counted == 0) {
+        Error("no replicate holds 4 of the main tree's taxa");
+        ok = false;
+      } else {
+        const NewickOptions newick{.negativeLengthsAsZero = options_.negativeAsZero,
+                                   .quoting = options_.quoteAll ? NewickOptions::Quoting::kAll
+                                                                : NewickOptions::Quoting::kNeeded};
+        Tree labelled = LabelledWithSupport(*mainTree_, result, {.percent = options_.percent});
+        try {
+          if (options_.rooting) labelled = RootedAsAsked(labelled, *options_.rooting);
+          const std::string line = WriteNewick(labelled, newick) + '\n';
+          std::fwrite(line.data(), 1, line.size(), output->stream());
+        } catch (const std::invalid_argument& error) {
+          Error(error.what());
+          ok = false;
+        }
+      }
+    }
+    for (std::optional<Output>* file : {&trees, &output}) {
+      if (const auto problem = (*file)->Finish(ok)) {
+        Error(*problem);
+        ok = false;
+      }
+    }
+    if (const auto problem = CloseStandardOutput()) {
+      Error(*problem);
+      ok = false;
+    }
+    return ok ? 0 : 1;
+  }
+
+  // The main matrix's tree, and the support to be accumulated over it;
+  // false when there is none.
+  bool BuildMain(const Input& input) {
+    std::optional<DistanceMatrix> matrix;
+    {
+      std::optional<MatrixReader> reader;
+      if (const auto problem = ReadNext(reader, input, ReadingOptions(input), -1, matrix)) {
+        Error(*problem);
+        return false;
+      }
+    }
+    const bool averaged = matrix->averaged();
+    BuildOptions buildOptions;
+    buildOptions.method = options_.method;
+    buildOptions.pool = &pool_;
+    if (progress_.enabled()) buildOptions.progress = [this](int done, int all) { ShowBuilding(done, all); };
+    Built main = check_alloc([&] { return build_(std::move(*matrix), options_, buildOptions); });
+    progress_.Clear();
+    PrintMessages(main, -1, averaged);
+    if (!main.tree || !main.writeResult) return false;
+    mainTree_ = std::move(*main.tree);
+    try {
+      support_.emplace(*mainTree_, SupportOptions{.metric = options_.metric, .pool = &pool_});
+    } catch (const std::invalid_argument& error) {
+      Error(error.what());
+      return false;
+    }
+    return true;
+  }
+
+  // Adds a replicate's tree to the support, a batch at a time; an empty
+  // tree for a dataset that gave none.
+  void AddReplicate(Tree tree) {
+    if (supportFailed_) return;
+    ++replicatesSeen_;
+    if (tree.size() == 0) failed_.push_back(replicatesSeen_);
+    batch_.push_back(std::move(tree));
+    if (batch_.size() >= std::max<std::size_t>(8, 4 * std::size_t{pool_.threads()})) AddBatch();
+  }
+
+  void AddBatch() {
+    try {
+      support_->Add(batch_);
+    } catch (const SupportError& error) {
+      Error(replicatesName_ + ": " + error.what());
+      supportFailed_ = true;
+    }
+    batch_.clear();
+  }
+
   static bool ShowProgress(const Options& options) {
     switch (options.progress) {
       case Options::Progress::kNever:
@@ -156,7 +286,7 @@ class Run {
   // matrices alone, which the next program reads, and so does tritree with
   // --failed-as, whose standard output holds one line per dataset.
   std::FILE* MessageStream() const {
-    return options_.program == Program::kTree && !options_.failedAs ? stdout : stderr;
+    return options_.program == Program::kTree && !options_.failedAs && !options_.replicates ? stdout : stderr;
   }
 
   std::string Product() const { return options_.program == Program::kTree ? "tree" : "matrix"; }
@@ -171,31 +301,28 @@ class Run {
   // Reads the matrices and hands each to a build; false when the input
   // stopped the run.
   bool ReadAndBuild(const Input& input, std::FILE* out) {
-    ReadOptions readOptions{options_.layout, {}};
-    readOptions.pool = &pool_;
-    if (progress_.enabled())
-      readOptions.progress = [this, &input](std::uint64_t bytes) { ShowReading(bytes, input.size); };
+    const ReadOptions readOptions = ReadingOptions(input);
     // Made at the first read: it reads ahead to tell compressed input.
     std::optional<MatrixReader> reader;
-    for (long k = 0; !options_.datasets || k < *options_.datasets; ++k) {
+    for (long k = 0; (!options_.datasets || k < *options_.datasets) && !supportFailed_; ++k) {
       // At most `threads` matrices in memory: the one read and those built.
       while (!pending_.empty() && pending_.size() >= options_.threads) FinishOldest(out);
       std::optional<DistanceMatrix> matrix;
-      try {
-        if (!reader) reader.emplace(input.stream, readOptions);
-        matrix = check_alloc([&] { return reader->Next(); }, DatasetPrefix(k).c_str());
-        if (!matrix && k == 0) throw InputError("the input is empty: it must start with the number of taxa");
-      } catch (const InputError& error) {
+      if (const auto problem = ReadNext(reader, input, readOptions, k, matrix)) {
         FinishAll(out);
-        const std::string hint = error.likelyLayout() ? Hint(*error.likelyLayout()) : "";
-        Error(DatasetPrefix(k) + error.what() + hint);
-        return false;
-      } catch (const std::system_error& error) {
-        FinishAll(out);
-        Error("cannot read " + input.name + ": " + error.code().message());
+        Error(*problem);
         return false;
       }
-      if (!matrix) break;
+      if (!matrix) {
+        if (k <= options_.firstDataset) {
+          Error("--datasets " + std::to_string(options_.firstDataset + 1) + "-" + std::to_string(*options_.datasets) +
+                ": the input holds only " + std::to_string(k) + (k == 1 ? " dataset" : " datasets"));
+          return false;
+        }
+        break;
+      }
+      // A dataset before the range is read for its place, and dropped.
+      if (k < options_.firstDataset) continue;
       const bool averaged = matrix->averaged();
       BuildOptions buildOptions;
       buildOptions.method = options_.method;
@@ -219,8 +346,35 @@ class Run {
     return true;
   }
 
+  // Nothing for the main matrix of --replicates, dataset -1.
+  ReadOptions ReadingOptions(const Input& input) {
+    ReadOptions readOptions{options_.layout, {}};
+    readOptions.pool = &pool_;
+    if (progress_.enabled())
+      readOptions.progress = [this, &input](std::uint64_t bytes) { ShowReading(bytes, input.size); };
+    return readOptions;
+  }
+
+  // Reads the next matrix of the input, dataset k (from 0; -1 for the main
+  // matrix of --replicates), into `matrix`; nothing at the end of the input.
+  // Returns the error line of input that stops the run.
+  std::optional<std::string> ReadNext(std::optional<MatrixReader>& reader, const Input& input,
+                                      const ReadOptions& readOptions, long k, std::optional<DistanceMatrix>& matrix) {
+    try {
+      if (!reader) reader.emplace(input.stream, readOptions);
+      matrix = check_alloc([&] { return reader->Next(); }, DatasetPrefix(k).c_str());
+      if (!matrix && k <= 0) throw InputError("the input is empty: it must start with the number of taxa");
+    } catch (const InputError& error) {
+      const std::string hint = error.likelyLayout() ? Hint(*error.likelyLayout()) : "";
+      return DatasetPrefix(k) + error.what() + hint;
+    } catch (const std::system_error& error) {
+      return "cannot read " + input.name + ": " + error.code().message();
+    }
+    return std::nullopt;
+  }
+
   std::string DatasetPrefix(long k) const {
-    return severalDatasets_ ? "dataset " + std::to_string(k + 1) + ": " : "";
+    return severalDatasets_ && k >= 0 ? "dataset " + std::to_string(k + 1) + ": " : "";
   }
 
   void FinishAll(std::FILE* out) {
@@ -231,24 +385,38 @@ class Run {
   void FinishOldest(std::FILE* out) {
     Pending oldest = std::move(pending_.front());
     pending_.pop_front();
-    const Built built = check_alloc([&] { return oldest.built.Get(); }, DatasetPrefix(oldest.dataset).c_str());
+    Built built = check_alloc([&] { return oldest.built.Get(); }, DatasetPrefix(oldest.dataset).c_str());
     progress_.Clear();
-    if (oldest.averaged) Print(PrintedNotice(ProgramNotice::kAveraged, options_.method), oldest.dataset);
-    bool named = false;  // an error line named the dataset
-    for (const Message& message : built.report.messages)
-      named |= Print(PrintedMessage(message, options_.method), oldest.dataset);
-    if (built.cannotWrite) {
+    const bool named = PrintMessages(built, oldest.dataset, oldest.averaged);
+    if (built.error) {
+      Error(DatasetPrefix(oldest.dataset) + *built.error);
+      Failed(oldest.dataset, true, out);
+    } else if (built.cannotWrite) {
       Error(*built.cannotWrite);
       Failed(oldest.dataset, named, out);
     } else if (built.writeResult) {
-      built.writeResult(out);
+      if (out != nullptr) built.writeResult(out);
       wroteAny_ = true;
     } else {
-      named |= Print(PrintedNotice(ProgramNotice::kNoResult, options_.method), oldest.dataset);
       Failed(oldest.dataset, named, out);
     }
+    // A dataset without a tree is a replicate without taxa, which judges
+    // no branch: it keeps the replicates numbered as the datasets are.
+    if (support_) AddReplicate(built.tree && built.writeResult ? std::move(*built.tree) : Tree());
     ++done_;
     if (severalDatasets_) ShowDatasets();
+  }
+
+  // Prints a dataset's notices and messages, and the notice of a dataset
+  // without a result. Returns whether an error line named the dataset.
+  bool PrintMessages(const Built& built, long dataset, bool averaged) {
+    if (averaged) Print(PrintedNotice(ProgramNotice::kAveraged, options_.method), dataset);
+    bool named = false;
+    for (const Message& message : built.report.messages)
+      named |= Print(PrintedMessage(message, options_.method), dataset);
+    if (!built.writeResult && !built.cannotWrite && !built.error)
+      named |= Print(PrintedNotice(ProgramNotice::kNoResult, options_.method), dataset);
+    return named;
   }
 
   // A dataset gave no result. Where the results do not go to standard
@@ -256,9 +424,9 @@ class Run {
   // has; the line of --failed-as stands in its place.
   void Failed(long dataset, bool named, std::FILE* out) {
     allBuilt_ = false;
-    if (!named && severalDatasets_ && (options_.output || options_.failedAs))
+    if (!named && severalDatasets_ && (options_.output || options_.failedAs || options_.replicates))
       Error(DatasetPrefix(dataset) + "no " + Product() + " was built");
-    if (!options_.failedAs) return;
+    if (!options_.failedAs || out == nullptr) return;
     std::fprintf(out, "%s\n", options_.failedAs->c_str());
     wroteAny_ = true;
   }
@@ -323,6 +491,16 @@ class Run {
 
   const Options& options_;
   const Build build_;
+  // --replicates: the main tree, the support over it, the batch of
+  // replicate trees not yet added, the replicates (from 1) that gave no
+  // tree, and a comparison that stopped the run.
+  std::optional<Tree> mainTree_;
+  std::optional<BranchSupport> support_;
+  std::vector<Tree> batch_;
+  std::vector<long> failed_;
+  long replicatesSeen_ = 0;
+  bool supportFailed_ = false;
+  std::string replicatesName_;
   const bool severalDatasets_;
   ProgressLine progress_;
   std::deque<Pending> pending_;

@@ -30,4 +30,28 @@ if [ $status -ne 0 ] || [ -s "$work/err" ] || ! cmp -s "$work/out" "$work/expect
   head -c 300 "$work/err"
   exit 1
 fi
+
+# Rooted above t1, the tree hangs from the middle of t1's branch; rooted at
+# its midpoint, it gives one line too.
+awk -v n="$taxa" 'BEGIN {
+  printf "((t2:1.00000,"
+  for (k = 3; k < n; k++) printf "(t%d:1.00000,", k
+  printf "t%d:2.00000", n
+  for (k = 3; k < n; k++) printf "):1.00000"
+  print "):1.00000,t1:1.00000);"
+}' >"$work/expected"
+(ulimit -s $stack_kb && exec "$program" --root outgroup:t1 "$work/in") >"$work/out" 2>"$work/err"
+status=$?
+if [ $status -ne 0 ] || [ -s "$work/err" ] || ! cmp -s "$work/out" "$work/expected"; then
+  echo "FAIL: a caterpillar of $taxa taxa rooted above t1 on a $stack_kb KB stack: status $status"
+  head -c 300 "$work/err"
+  exit 1
+fi
+(ulimit -s $stack_kb && exec "$program" --root midpoint "$work/in") >"$work/out" 2>"$work/err"
+status=$?
+if [ $status -ne 0 ] || [ -s "$work/err" ] || [ "$(wc -l <"$work/out")" -ne 1 ]; then
+  echo "FAIL: a caterpillar of $taxa taxa rooted at its midpoint on a $stack_kb KB stack: status $status"
+  head -c 300 "$work/err"
+  exit 1
+fi
 echo "a caterpillar of $taxa taxa: passed"

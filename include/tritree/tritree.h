@@ -10,6 +10,7 @@
 #include "tritree/distance_matrix.h"
 #include "tritree/message.h"
 #include "tritree/read.h"
+#include "tritree/rooting.h"
 #include "tritree/newick.h"
 #include "tritree/path_lengths.h"
 #include "tritree/support.h"
