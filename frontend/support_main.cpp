@@ -21,6 +21,7 @@
 
 #include "frontend/check_alloc.h"
 #include "frontend/interrupted_output.h"
+#include "frontend/options.h"
 #include "frontend/output.h"
 #include "tritree/newick.h"
 #include "tritree/read.h"
@@ -49,6 +50,7 @@ struct SupportCommand {
   bool percent = false;
   bool consensus = false;
   bool quoteAll = false;
+  std::optional<Rooting> rooting;
   unsigned threads = 1;
 };
 
@@ -71,6 +73,10 @@ constexpr const char* kHelp =
     "      --consensus=majority  write the majority-rule consensus of TREES: every\n"
     "                          split in more than half of them, labelled with\n"
     "                          their share\n"
+    "      --root=WHERE        root the tree at the midpoint of its longest path\n"
+    "                          (midpoint) or above the taxa of an outgroup\n"
+    "                          (outgroup:NAME[,NAME...], \\, standing for a comma in a\n"
+    "                          name); each label stays on its split\n"
     "      --quote=WHEN        quote the names Newick needs quoted (needed, the\n"
     "                          default) or every name (all)\n"
     "  -o, --output=FILE       write the tree to FILE instead of standard output;\n"
@@ -99,7 +105,7 @@ std::string Shown(const char* argument) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-enum OptionCode : int { kTree = 256, kReplicates, kMetric, kPercent, kConsensus, kQuote, kThreads };
+enum OptionCode : int { kTree = 256, kReplicates, kMetric, kPercent, kConsensus, kQuote, kThreads, kRoot };
 
 Parsed Parse(int argc, char** argv) {
   static const option kTable[] = {
@@ -107,6 +113,7 @@ Parsed Parse(int argc, char** argv) {
       {"metric", required_argument, nullptr, kMetric},   {"percent", no_argument, nullptr, kPercent},
       {"consensus", required_argument, nullptr, kConsensus}, {"quote", required_argument, nullptr, kQuote},
       {"output", required_argument, nullptr, 'o'},       {"threads", required_argument, nullptr, kThreads},
+      {"root", required_argument, nullptr, kRoot},
       {"help", no_argument, nullptr, 'h'},               {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0}};
   SupportCommand command;
@@ -147,6 +154,12 @@ Parsed Parse(int argc, char** argv) {
           break;
         }
         return UsageError("--quote must be needed or all, not \"" + Shown(optarg) + "\"");
+      case kRoot:
+        if (auto rooting = RootingNamed(value)) {
+          command.rooting = std::move(*rooting);
+          break;
+        }
+        return UsageError("--root must be midpoint or outgroup:NAME[,NAME...], not \"" + Shown(optarg) + "\"");
       case 'o':
         command.output = value;
         break;
@@ -259,8 +272,16 @@ bool WriteLine(const SupportCommand& command, const std::string& line) {
   return ok;
 }
 
-NewickOptions Newick(const SupportCommand& command) {
-  return {.quoting = command.quoteAll ? NewickOptions::Quoting::kAll : NewickOptions::Quoting::kNeeded};
+// The tree as a Newick line, rooted first as --root asks; nothing, with
+// the error printed, when it cannot be (an outgroup not in the tree).
+std::optional<std::string> NewickLine(const SupportCommand& command, const Tree& tree) {
+  const NewickOptions newick{.quoting = command.quoteAll ? NewickOptions::Quoting::kAll : NewickOptions::Quoting::kNeeded};
+  try {
+    return WriteNewick(command.rooting ? RootedAsAsked(tree, *command.rooting) : tree, newick) + '\n';
+  } catch (const std::invalid_argument& error) {
+    Error(error.what());
+    return std::nullopt;
+  }
 }
 
 // "replicate 3 holds 2 of the main tree's taxa, fewer than 4: skipped".
@@ -320,8 +341,8 @@ int Support(const SupportCommand& command, ThreadPool& pool) {
     Error("no replicate holds 4 of the main tree's taxa");
     return 1;
   }
-  const Tree labelled = LabelledWithSupport(*main, result, {.percent = command.percent});
-  return WriteLine(command, WriteNewick(labelled, Newick(command)) + '\n') ? 0 : 1;
+  const std::optional<std::string> line = NewickLine(command, LabelledWithSupport(*main, result, {.percent = command.percent}));
+  return line && WriteLine(command, *line) ? 0 : 1;
 }
 
 int Consensus(const SupportCommand& command, ThreadPool& pool) {
@@ -364,7 +385,8 @@ int Consensus(const SupportCommand& command, ThreadPool& pool) {
     Error("no taxon is in every tree");
     return 1;
   }
-  return WriteLine(command, WriteNewick(*result.tree, Newick(command)) + '\n') ? 0 : 1;
+  const std::optional<std::string> line = NewickLine(command, *result.tree);
+  return line && WriteLine(command, *line) ? 0 : 1;
 }
 
 int Run(int argc, char** argv) {
