@@ -177,15 +177,6 @@ CommandLine UsageError(Program program, const std::string& problem, const std::s
   return {std::nullopt, name + ": " + problem + "; see " + name + " --help" + after + "\n", true, 2};
 }
 
-// A whole number from 1 to `largest`.
-std::optional<long> Count(std::string_view text, long largest) {
-  long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > largest)
-    return std::nullopt;
-  return value;
-}
-
 // An argument as a message shows it: printable, but not cut.
 std::string Shown(const char* argument) {
   const std::string quoted = QuotedForMessage(argument, std::string_view::npos);
@@ -248,6 +239,15 @@ bool Opens(const char* path) {
 }
 
 }  // namespace
+
+std::optional<long> Count(std::string_view text, long largest) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > largest)
+    return std::nullopt;
+  return value;
+}
+
 
 std::optional<Rooting> RootingNamed(std::string_view value) {
   if (value == "midpoint") return Rooting{};

@@ -24,6 +24,9 @@ struct Rooting {
   std::vector<std::string> outgroup;
 };
 
+// The whole number from 1 to `largest` that a text is, if it is one.
+std::optional<long> Count(std::string_view text, long largest);
+
 // The rooting a --root value names: "midpoint", or "outgroup:" and names
 // separated by commas, where "\," stands for a comma in a name and "\\"
 // for a backslash (any other backslash stands for itself). None for any

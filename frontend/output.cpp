@@ -121,4 +121,12 @@ std::optional<std::string> CloseStandardOutput() {
   return "cannot write to standard output" + Reason(reason);
 }
 
+std::vector<std::string> FinishOutputs(std::initializer_list<Output*> files, bool keep) {
+  std::vector<std::string> problems;
+  for (Output* file : files)
+    if (auto problem = file->Finish(keep)) problems.push_back(std::move(*problem));
+  if (auto problem = CloseStandardOutput()) problems.push_back(std::move(*problem));
+  return problems;
+}
+
 }  // namespace tritree

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tritree {
 
@@ -39,5 +41,9 @@ class Output {
 // that some file systems give only at close. Returns what went wrong, as a
 // message line without the program's name, or nothing.
 std::optional<std::string> CloseStandardOutput();
+
+// Ends a run's outputs: each file as Output::Finish does, then standard
+// output. Returns what went wrong, a message line each, in that order.
+std::vector<std::string> FinishOutputs(std::initializer_list<Output*> files, bool keep);
 
 }  // namespace tritree

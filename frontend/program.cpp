@@ -132,12 +132,8 @@ class Run {
     bool ok = read && allBuilt_;
     // The results of the datasets that gave one are kept even when others
     // failed; a run that wrote nothing leaves the file as it was.
-    if (const auto problem = output->Finish(ok || wroteAny_)) {
-      Error(*problem);
-      ok = false;
-    }
-    if (const auto problem = CloseStandardOutput()) {
-      Error(*problem);
+    for (const std::string& problem : FinishOutputs({&*output}, ok || wroteAny_)) {
+      Error(problem);
       ok = false;
     }
     return ok ? 0 : 1;
@@ -206,14 +202,8 @@ class Run {
         }
       }
     }
-    for (std::optional<Output>* file : {&trees, &output}) {
-      if (const auto problem = (*file)->Finish(ok)) {
-        Error(*problem);
-        ok = false;
-      }
-    }
-    if (const auto problem = CloseStandardOutput()) {
-      Error(*problem);
+    for (const std::string& problem : FinishOutputs({&*trees, &*output}, ok)) {
+      Error(problem);
       ok = false;
     }
     return ok ? 0 : 1;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -163,15 +162,12 @@ Parsed Parse(int argc, char** argv) {
       case 'o':
         command.output = value;
         break;
-      case kThreads: {
-        long n = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-        if (error == std::errc() && end == value.data() + value.size() && n >= 1 && n <= 1024) {
-          command.threads = static_cast<unsigned>(n);
+      case kThreads:
+        if (const auto n = Count(value, 1024)) {
+          command.threads = static_cast<unsigned>(*n);
           break;
         }
         return UsageError("--threads must be a whole number from 1 to 1024, not \"" + Shown(optarg) + "\"");
-      }
       case 'h':
         return {std::nullopt, kHelp, 0};
       case 'V':
@@ -261,12 +257,8 @@ bool WriteLine(const SupportCommand& command, const std::string& line) {
   }
   std::fwrite(line.data(), 1, line.size(), output->stream());
   bool ok = true;
-  if (const auto problem = output->Finish(true)) {
-    Error(*problem);
-    ok = false;
-  }
-  if (const auto problem = CloseStandardOutput()) {
-    Error(*problem);
+  for (const std::string& problem : FinishOutputs({&*output}, true)) {
+    Error(problem);
     ok = false;
   }
   return ok;
