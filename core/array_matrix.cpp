@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "core/distance_storage.h"
@@ -21,17 +22,14 @@ float Stored(Value value) {
   return std::isnan(value) ? -1.0f : static_cast<float>(value);
 }
 
+// Entry (i, j) is data[i * rowStride + j * columnStride].
 template <class Value>
-class SquareArray {
- public:
-  SquareArray(const Value* data, std::ptrdiff_t rowStride, std::ptrdiff_t columnStride)
-      : data_(data), rowStride_(rowStride), columnStride_(columnStride) {}
-  float operator()(int i, int j) const { return Stored(data_[i * rowStride_ + j * columnStride_]); }
+struct SquareArray {
+  const Value* data;
+  std::ptrdiff_t rowStride;
+  std::ptrdiff_t columnStride;
 
- private:
-  const Value* data_;
-  std::ptrdiff_t rowStride_;
-  std::ptrdiff_t columnStride_;
+  const Value* At(int i, int j) const { return data + i * rowStride + j * columnStride; }
 };
 
 struct PendingMean {
@@ -40,49 +38,127 @@ struct PendingMean {
   double mean;
 };
 
-// Fills rows [first, last) of the triangle, tile by tile. At single
-// precision, a mean that needs double precision is left in `pending`.
-template <class Value>
-void FillRows(SingleTriangularMatrix& triangle, const SquareArray<Value>& array, int n, int first, int last,
-              bool& averaged, std::vector<PendingMean>& pending) {
-  for (int i = first; i < last; ++i) triangle.NewRow(static_cast<std::size_t>(n - i - 1));
-  for (int tile = first; tile < n; tile += kTile) {
-    const int tileEnd = std::min(n, tile + kTile);
-    for (int i = first; i < last; ++i) {
-      const std::span<float> row = triangle.Row(i);
-      for (int j = std::max(tile, i + 1); j < tileEnd; ++j) {
-        float& cell = row[static_cast<std::size_t>(j - i - 1)];
-        cell = array(i, j);
-        double mean;
-        switch (SymmetrizeSingle(cell, array(j, i), mean)) {
-          case SingleAveraging::kSame:
-            break;
-          case SingleAveraging::kAveraged:
-            averaged = true;
-            break;
-          case SingleAveraging::kNeedsDouble:
-            averaged = true;
-            pending.push_back({i, j, mean});
-            break;
-        }
-      }
+// Averages a run of cells with the second entries of their pairs, as the
+// reader does; the run starts at cell (i, j). At single precision, a mean
+// that needs double precision is left in `pending`.
+inline void AverageRun(float* cells, const float* arriving, int count, int i, int j, bool& averaged,
+                       std::vector<PendingMean>& pending) {
+  for (int k = 0; k < count; ++k) {
+    double mean;
+    switch (SymmetrizeSingle(cells[k], arriving[k], mean)) {
+      case SingleAveraging::kSame:
+        break;
+      case SingleAveraging::kAveraged:
+        averaged = true;
+        break;
+      case SingleAveraging::kNeedsDouble:
+        averaged = true;
+        pending.push_back({i, j + k, mean});
+        break;
     }
   }
 }
 
+// At double precision every mean is held, and the mean of two equal
+// entries is the entry (they are never NaN here): Symmetrize without its
+// branch, for vectors.
+inline void AverageRun(double* cells, const float* arriving, int count, int, int, bool& averaged,
+                       std::vector<PendingMean>&) {
+  for (int k = 0; k < count; ++k) cells[k] = (arriving[k] + cells[k]) * 0.5;
+  averaged = true;
+}
+
+// Stores `count` entries, `stride` apart, in `cells`; returns whether one of
+// them differs from the second entry of its pair in `arriving`. Without a
+// branch, so that the compiler can run it on vectors.
+template <class Cell, class Value>
+bool StoreDiffering(Cell* cells, const Value* entries, std::ptrdiff_t stride, const float* arriving, int count) {
+  unsigned differ = 0;
+  for (int k = 0; k < count; ++k) {
+    const float entry = Stored(entries[k * stride]);
+    cells[k] = entry;
+    differ |= static_cast<unsigned>(entry != arriving[k]);
+  }
+  return differ != 0;
+}
+
+using Four = float __attribute__((vector_size(16)));
 template <class Value>
-void FillRows(TriangularMatrix& triangle, const SquareArray<Value>& array, int n, int first, int last,
-              bool& averaged) {
+struct FourOf;
+template <>
+struct FourOf<float> {
+  using Type = Four;
+};
+template <>
+struct FourOf<double> {
+  using Type = double __attribute__((vector_size(32)));
+};
+
+// Four entries of a row, from `entries` on, as the triangle holds them.
+template <class Value>
+Four StoredFour(const Value* entries) {
+  typename FourOf<Value>::Type values;
+  std::memcpy(&values, entries, sizeof values);
+  const Four four = __builtin_convertvector(values, Four);
+  return four == four ? four : Four{-1.0f, -1.0f, -1.0f, -1.0f};
+}
+
+// The entries (j, i) for j in [tile, tileEnd) and i in [first, last), as
+// the triangle holds them, turned into lower[i - first][j - tile]: four
+// rows by four columns at a time where the rows are contiguous.
+template <class Value>
+void Turn(const SquareArray<Value>& array, int first, int last, int tile, int tileEnd,
+          float (&lower)[kTile][kTile]) {
+  const int columns = last - first;
+  const int rows = tileEnd - tile;
+  int j = 0;
+  if (array.columnStride == 1) {
+    for (; j + 4 <= rows; j += 4) {
+      int i = 0;
+      for (; i + 4 <= columns; i += 4) {
+        const Four r0 = StoredFour(array.At(tile + j, first + i));
+        const Four r1 = StoredFour(array.At(tile + j + 1, first + i));
+        const Four r2 = StoredFour(array.At(tile + j + 2, first + i));
+        const Four r3 = StoredFour(array.At(tile + j + 3, first + i));
+        const Four low01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+        const Four high01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+        const Four low23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+        const Four high23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+        const Four columnsOf[4] = {
+            __builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+            __builtin_shufflevector(high01, high23, 0, 1, 4, 5), __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+        for (int c = 0; c < 4; ++c) std::memcpy(&lower[i + c][j], &columnsOf[c], sizeof(Four));
+      }
+      for (; i < columns; ++i)
+        for (int r = 0; r < 4; ++r) lower[i][j + r] = Stored(*array.At(tile + j + r, first + i));
+    }
+  }
+  for (; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) lower[i][j] = Stored(*array.At(tile + j, first + i));
+}
+
+// Fills rows [first, last) of the triangle, tile by tile: a tile's entries
+// below the diagonal are first turned into rows of `lower`, so that each
+// row of the band is then stored and compared with its pairs in one run.
+// When the array's rows are contiguous both runs read memory in order.
+template <class Cell, class Value>
+void FillRows(BasicTriangularMatrix<Cell>& triangle, const SquareArray<Value>& array, int n, int first, int last,
+              bool& averaged, std::vector<PendingMean>& pending) {
   for (int i = first; i < last; ++i) triangle.NewRow(static_cast<std::size_t>(n - i - 1));
+  float lower[kTile][kTile];  // lower[i - first][j - tile]: entry (j, i)
   for (int tile = first; tile < n; tile += kTile) {
     const int tileEnd = std::min(n, tile + kTile);
+    Turn(array, first, last, tile, tileEnd, lower);
     for (int i = first; i < last; ++i) {
-      const std::span<double> row = triangle.Row(i);
-      for (int j = std::max(tile, i + 1); j < tileEnd; ++j) {
-        double& cell = row[static_cast<std::size_t>(j - i - 1)];
-        cell = array(i, j);
-        if (!Symmetrize(cell, array(j, i))) averaged = true;
-      }
+      const int from = std::max(tile, i + 1);
+      if (from >= tileEnd) continue;
+      Cell* cells = triangle.Row(i).data() + (from - i - 1);
+      const float* arriving = lower[i - first] + (from - tile);
+      const int count = tileEnd - from;
+      const bool differ = array.columnStride == 1
+                              ? StoreDiffering(cells, array.At(i, from), 1, arriving, count)
+                              : StoreDiffering(cells, array.At(i, from), array.columnStride, arriving, count);
+      if (differ) AverageRun(cells, arriving, count, i, from, averaged, pending);
     }
   }
 }
@@ -91,7 +167,10 @@ void FillRows(TriangularMatrix& triangle, const SquareArray<Value>& array, int n
 // precision cannot, the rows so far are widened and the rest are read at
 // double precision.
 template <class Value>
-DistanceMatrix FromSquare(std::vector<std::string> names, const SquareArray<Value>& array) {
+DistanceMatrix FromSquare(std::vector<std::string> names, SquareArray<Value> array) {
+  // The transpose holds the same pairs, and a pair's mean does not depend
+  // on which of its entries comes first: read along the contiguous side.
+  if (array.rowStride == 1 && array.columnStride != 1) std::swap(array.rowStride, array.columnStride);
   const int n = static_cast<int>(names.size());
   bool averaged = false;
   SingleTriangularMatrix singles;
@@ -102,7 +181,8 @@ DistanceMatrix FromSquare(std::vector<std::string> names, const SquareArray<Valu
   if (pending.empty()) return DistanceMatrix(std::move(names), std::move(singles), averaged);
   TriangularMatrix doubles = std::move(singles).ConvertedAndReleased<double>();
   for (const PendingMean& entry : pending) doubles(entry.i, entry.j) = entry.mean;
-  for (; first < n; first += kTile) FillRows(doubles, array, n, first, std::min(n, first + kTile), averaged);
+  for (; first < n; first += kTile)
+    FillRows(doubles, array, n, first, std::min(n, first + kTile), averaged, pending);
   return DistanceMatrix(std::move(names), std::move(doubles), averaged);
 }
 
@@ -110,12 +190,12 @@ DistanceMatrix FromSquare(std::vector<std::string> names, const SquareArray<Valu
 
 DistanceMatrix MatrixFromArray(std::vector<std::string> names, const float* data, std::ptrdiff_t rowStride,
                                std::ptrdiff_t columnStride) {
-  return FromSquare(std::move(names), SquareArray<float>(data, rowStride, columnStride));
+  return FromSquare(std::move(names), SquareArray<float>{data, rowStride, columnStride});
 }
 
 DistanceMatrix MatrixFromArray(std::vector<std::string> names, const double* data, std::ptrdiff_t rowStride,
                                std::ptrdiff_t columnStride) {
-  return FromSquare(std::move(names), SquareArray<double>(data, rowStride, columnStride));
+  return FromSquare(std::move(names), SquareArray<double>{data, rowStride, columnStride});
 }
 
 }  // namespace tritree
