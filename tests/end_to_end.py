@@ -3,8 +3,8 @@
 and exit status byte for byte with what is expected.
 
   end_to_end.py table TABLE.tst --bin DIR
-      every case of a table (the format is below), with $TRITREE and
-      $COMPLETE the programs in DIR.
+      every case of a table (the format is below), with $TRITREE,
+      $COMPLETE and $SUPPORT the programs in DIR.
   end_to_end.py cases CASES --program PROGRAM [-- ARGUMENT...]
       every case, as the file argument and again on standard input, the
       ARGUMENTs before it. CASES is a directory of NAME.in beside the
@@ -29,9 +29,9 @@ left out:
 
   NAME [status=N] [in=TEXT] [out=TEXT] [err=TEXT] [$ COMMAND]
 
-The command runs under bash in a fresh empty directory, with $TRITREE and
-$COMPLETE set to the programs and $DATA to the data/ folder beside the
-table; standard input is the text of in=, or empty. A case without a
+The command runs under bash in a fresh empty directory, with $TRITREE,
+$COMPLETE and $SUPPORT set to the programs and $DATA to the data/ folder
+beside the table; standard input is the text of in=, or empty. A case without a
 command is an input case: $TRITREE reads in= as its file argument, and
 again on standard input, as in a directory of cases. What is not given is
 expected empty, and the status 0. A TEXT is either "..." with the escapes
@@ -194,7 +194,9 @@ def read_table(path: Path) -> list:
 
 def table_runs(path: Path, bin_dir: Path, work: Path) -> list:
     tritree, complete = str(bin_dir.resolve() / "tritree"), str(bin_dir.resolve() / "tritree-complete")
-    env = dict(os.environ, TRITREE=tritree, COMPLETE=complete, DATA=str(path.parent.resolve() / "data"))
+    support = str(bin_dir.resolve() / "tritree-support")
+    env = dict(os.environ, TRITREE=tritree, COMPLETE=complete, SUPPORT=support,
+               DATA=str(path.parent.resolve() / "data"))
     runs = []
     for case in read_table(path):
         if case.command is not None:

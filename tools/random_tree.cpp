@@ -91,19 +91,35 @@ void AppendNewick(const Shape& shape, const std::vector<std::vector<int>>& child
   out.append(text, std::to_chars(text, text + sizeof text, shape.length[v]).ptr);
 }
 
+std::vector<std::string> NamesOf(int n) {
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.push_back(std::string(1, 't').append(std::to_string(i + 1)));
+  return names;
+}
+
+std::vector<std::vector<int>> ChildrenOf(const Shape& shape) {
+  std::vector<std::vector<int>> children(shape.parent.size());
+  for (std::size_t v = 0; v < shape.parent.size(); ++v)
+    if (shape.parent[v] != -1) children[static_cast<std::size_t>(shape.parent[v])].push_back(static_cast<int>(v));
+  return children;
+}
+
 }  // namespace
 
 RandomTree GrowRandomTree(int n, double shortest, double longest, std::mt19937& random) {
   const Shape shape = GrowShape(n, shortest, longest, random);
   RandomTree tree;
-  for (int i = 0; i < n; ++i) tree.names.push_back(std::string(1, 't').append(std::to_string(i + 1)));
-  std::vector<std::vector<int>> children(shape.parent.size());
-  for (std::size_t v = 0; v < shape.parent.size(); ++v)
-    if (shape.parent[v] != -1) children[static_cast<std::size_t>(shape.parent[v])].push_back(static_cast<int>(v));
+  tree.names = NamesOf(n);
+  const std::vector<std::vector<int>> children = ChildrenOf(shape);
   FillPaths(TreeOf(shape, children, tree.names), tree);
   AppendNewick(shape, children, tree.names, n, tree.newick);
   tree.newick += ';';
   return tree;
+}
+
+Tree GrowRandomTreeShape(int n, double shortest, double longest, std::mt19937& random) {
+  const Shape shape = GrowShape(n, shortest, longest, random);
+  return TreeOf(shape, ChildrenOf(shape), NamesOf(n));
 }
 
 }  // namespace tritree

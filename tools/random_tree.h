@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tritree/tree.h"
+
 namespace tritree {
 
 // A random unrooted binary tree with known branch lengths, and what it
@@ -20,5 +22,9 @@ struct RandomTree {
 // leaf, the pendant edge of a leaf chosen uniformly (a Yule process), then
 // gives every edge a length drawn uniformly from [shortest, longest).
 RandomTree GrowRandomTree(int n, double shortest, double longest, std::mt19937& random);
+
+// The same tree alone, without the O(n^2) path tables: leaf i carries taxon
+// i and its name.
+Tree GrowRandomTreeShape(int n, double shortest, double longest, std::mt19937& random);
 
 }  // namespace tritree

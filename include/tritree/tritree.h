@@ -1,7 +1,8 @@
 #pragma once
 
 // The whole interface: read a distance matrix, build its triangle insertion
-// tree or complete it, write the tree as Newick and read Newick back.
+// tree or complete it, write the tree as Newick and read Newick back, and
+// measure the support of its branches in replicate trees.
 
 #include "tritree/array_matrix.h"
 #include "tritree/build.h"
@@ -11,6 +12,7 @@
 #include "tritree/read.h"
 #include "tritree/newick.h"
 #include "tritree/path_lengths.h"
+#include "tritree/support.h"
 #include "tritree/thread_pool.h"
 #include "tritree/tree.h"
 #include "tritree/triangular_matrix.h"

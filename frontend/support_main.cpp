@@ -1,0 +1,382 @@
+// tritree-support: reads a main tree and replicate trees (built from
+// bootstrap replicates of the data, say) and writes the main tree with each
+// inner branch labelled by its support; or the majority-rule consensus of
+// the replicates.
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "frontend/check_alloc.h"
+#include "frontend/interrupted_output.h"
+#include "frontend/output.h"
+#include "tritree/newick.h"
+#include "tritree/read.h"
+#include "tritree/support.h"
+#include "tritree/thread_pool.h"
+#include "tritree/version.h"
+
+namespace {
+
+using namespace tritree;
+
+constexpr const char* kName = "tritree-support";
+// File names are shown whole in messages: their end tells them apart.
+constexpr std::size_t kWhole = std::string_view::npos;
+// Replicates read and compared at a time: enough for the threads, few
+// enough that a batch of large trees takes little memory beside the text.
+constexpr std::size_t kBatch = 16;
+
+struct SupportCommand {
+  std::optional<std::string> tree;
+  std::optional<std::string> replicates;  // "-" for standard input
+  std::optional<std::string> output;
+  SupportMetric metric = SupportMetric::kBootstrap;
+  bool metricGiven = false;
+  bool percent = false;
+  bool consensus = false;
+  bool quoteAll = false;
+  unsigned threads = 1;
+};
+
+constexpr const char* kHelp =
+    "Usage: tritree-support --tree=MAIN --replicates=TREES [OPTION]...\n"
+    "  or:  tritree-support --consensus=majority --replicates=TREES [OPTION]...\n"
+    "Write the tree of MAIN (one Newick tree) with each inner branch labelled by\n"
+    "its support among the Newick trees of TREES (- for standard input): the\n"
+    "share of the replicates that hold its split (fbp) or its transfer support\n"
+    "(tbe). A replicate that lacks some taxa judges each branch on the taxa it\n"
+    "has. Or write the majority-rule consensus of TREES.\n"
+    "\n"
+    "      --tree=MAIN         the tree whose branches are judged\n"
+    "      --replicates=TREES  the replicate trees, matched to MAIN by leaf name\n"
+    "      --metric=METRIC     fbp (the bootstrap proportion, the default) or tbe\n"
+    "                          (the transfer bootstrap expectation)\n"
+    "      --percent           label with percentages (0 to 100, one decimal)\n"
+    "                          instead of proportions (0 to 1, three decimals)\n"
+    "      --consensus=majority  write the majority-rule consensus of TREES: every\n"
+    "                          split in more than half of them, labelled with\n"
+    "                          their share\n"
+    "      --quote=WHEN        quote the names Newick needs quoted (needed, the\n"
+    "                          default) or every name (all)\n"
+    "  -o, --output=FILE       write the tree to FILE instead of standard output;\n"
+    "                          FILE is kept as it was when there is nothing to write\n"
+    "      --threads=N         compare on N threads (default: one per core)\n"
+    "  -h, --help              show this help and exit\n"
+    "  -V, --version           show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the tree was written, 1 otherwise, 2 for a bad command\n"
+    "line.\n"
+    "Full documentation: man tritree-support\n";
+
+struct Parsed {
+  std::optional<SupportCommand> command;
+  std::string text;
+  int status = 0;
+};
+
+Parsed UsageError(const std::string& problem) {
+  return {std::nullopt, std::string(kName) + ": " + problem + "; see " + kName + " --help\n", 2};
+}
+
+// An argument as a message shows it: printable, but not cut.
+std::string Shown(const char* argument) {
+  const std::string quoted = QuotedForMessage(argument, kWhole);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+enum OptionCode : int { kTree = 256, kReplicates, kMetric, kPercent, kConsensus, kQuote, kThreads };
+
+Parsed Parse(int argc, char** argv) {
+  static const option kTable[] = {
+      {"tree", required_argument, nullptr, kTree},       {"replicates", required_argument, nullptr, kReplicates},
+      {"metric", required_argument, nullptr, kMetric},   {"percent", no_argument, nullptr, kPercent},
+      {"consensus", required_argument, nullptr, kConsensus}, {"quote", required_argument, nullptr, kQuote},
+      {"output", required_argument, nullptr, 'o'},       {"threads", required_argument, nullptr, kThreads},
+      {"help", no_argument, nullptr, 'h'},               {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
+  SupportCommand command;
+  command.threads = std::max(1u, std::thread::hardware_concurrency());
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    // A leading ':' makes a missing value ':' rather than '?'.
+    const int code = getopt_long(argc, argv, ":o:hV", kTable, nullptr);
+    if (code == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (code) {
+      case kTree:
+        command.tree = value;
+        break;
+      case kReplicates:
+        command.replicates = value;
+        break;
+      case kMetric:
+        if (const auto metric = MetricNamed(value)) {
+          command.metric = *metric;
+          command.metricGiven = true;
+          break;
+        }
+        return UsageError("--metric must be fbp or tbe, not \"" + Shown(optarg) + "\"");
+      case kPercent:
+        command.percent = true;
+        break;
+      case kConsensus:
+        if (value == "majority") {
+          command.consensus = true;
+          break;
+        }
+        return UsageError("--consensus must be majority, not \"" + Shown(optarg) + "\"");
+      case kQuote:
+        if (value == "needed" || value == "all") {
+          command.quoteAll = value == "all";
+          break;
+        }
+        return UsageError("--quote must be needed or all, not \"" + Shown(optarg) + "\"");
+      case 'o':
+        command.output = value;
+        break;
+      case kThreads: {
+        long n = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (error == std::errc() && end == value.data() + value.size() && n >= 1 && n <= 1024) {
+          command.threads = static_cast<unsigned>(n);
+          break;
+        }
+        return UsageError("--threads must be a whole number from 1 to 1024, not \"" + Shown(optarg) + "\"");
+      }
+      case 'h':
+        return {std::nullopt, kHelp, 0};
+      case 'V':
+        return {std::nullopt, std::string(kName) + " " + TRITREE_VERSION + "\n", 0};
+      case ':':
+        return UsageError("the option \"" + Shown(argv[optind - 1]) + "\" needs a value");
+      default: {
+        const char* argument = argv[optind - 1];
+        if (optopt != 0 && std::strncmp(argument, "--", 2) == 0 && std::strchr(argument, '=') != nullptr) {
+          for (const option& known : kTable)
+            if (known.name != nullptr && known.val == optopt && known.has_arg == no_argument)
+              return UsageError("the option \"--" + std::string(known.name) + "\" takes no value");
+        }
+        const bool isShort = optopt > 0 && optopt < 256;
+        return UsageError("unknown option \"" +
+                          (isShort ? std::string("-") + static_cast<char>(optopt) : Shown(argument)) + "\"");
+      }
+    }
+  }
+  if (optind < argc) return UsageError("unexpected argument \"" + Shown(argv[optind]) + "\"");
+  if (!command.replicates) return UsageError("--replicates is needed");
+  if (command.consensus) {
+    if (command.tree) return UsageError("--consensus builds a tree of its own: give no --tree");
+    if (command.metricGiven) return UsageError("--metric judges the branches of --tree, not a --consensus");
+  } else if (!command.tree) {
+    return UsageError("--tree is needed (or --consensus)");
+  }
+  return {std::move(command), "", 0};
+}
+
+void Error(const std::string& problem) { std::fprintf(stderr, "%s: %s\n", kName, problem.c_str()); }
+
+// A file's whole text, and its name as messages give it.
+struct Text {
+  std::string name;
+  std::string bytes;
+};
+
+// Prints what went wrong and returns nothing when the file cannot be read.
+std::optional<Text> ReadText(const std::string& path) {
+  Text text;
+  std::FILE* file = stdin;
+  if (path == "-") {
+    text.name = "standard input";
+  } else {
+    text.name = QuotedForMessage(path, kWhole);
+    file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+      Error("cannot open " + text.name + ": " + std::strerror(errno));
+      return std::nullopt;
+    }
+  }
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.bytes.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  if (file != stdin) std::fclose(file);
+  if (failed) {
+    Error("cannot read " + text.name + ": " + std::strerror(error));
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The run's threads, started with SIGINT, SIGTERM and SIGHUP held back so
+// that they inherit the mask: those signals reach the thread whose handler
+// removes the temporary file of -o.
+std::unique_ptr<ThreadPool> PoolLeavingInterrupts(unsigned threads) {
+  const InterruptsHeld held;
+  return std::make_unique<ThreadPool>(threads);
+}
+
+// Writes the line to -o or standard output; false when that failed.
+bool WriteLine(const SupportCommand& command, const std::string& line) {
+  std::optional<Output> output;
+  try {
+    output.emplace(command.output);
+  } catch (const std::system_error& error) {
+    Error("cannot write to " + QuotedForMessage(*command.output, kWhole) + ": " + error.code().message());
+    return false;
+  }
+  std::fwrite(line.data(), 1, line.size(), output->stream());
+  bool ok = true;
+  if (const auto problem = output->Finish(true)) {
+    Error(*problem);
+    ok = false;
+  }
+  if (const auto problem = CloseStandardOutput()) {
+    Error(*problem);
+    ok = false;
+  }
+  return ok;
+}
+
+NewickOptions Newick(const SupportCommand& command) {
+  return {.quoting = command.quoteAll ? NewickOptions::Quoting::kAll : NewickOptions::Quoting::kNeeded};
+}
+
+// "replicate 3 holds 2 of the main tree's taxa, fewer than 4: skipped".
+std::string Skipped(const std::string& what, const SupportResult::Skipped& skipped, const std::string& taxa) {
+  return what + " " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) + " " + taxa +
+         ", fewer than 4: skipped";
+}
+
+int Support(const SupportCommand& command, ThreadPool& pool) {
+  const std::optional<Text> mainText = ReadText(*command.tree);
+  if (!mainText) return 1;
+  std::optional<Tree> main;
+  try {
+    main = ReadNewick(mainText->bytes);
+  } catch (const NewickError& error) {
+    Error(mainText->name + ": " + error.what());
+    return 1;
+  }
+  std::optional<BranchSupport> support;
+  try {
+    support.emplace(*main, SupportOptions{.metric = command.metric, .pool = &pool});
+  } catch (const std::invalid_argument& error) {
+    Error(mainText->name + ": " + error.what());
+    return 1;
+  }
+  const std::optional<Text> replicates = ReadText(*command.replicates);
+  if (!replicates) return 1;
+  try {
+    NewickReader reader(replicates->bytes);
+    std::vector<Tree> batch;
+    for (bool more = true; more;) {
+      batch.clear();
+      while (batch.size() < kBatch) {
+        std::optional<Tree> tree = reader.Next();
+        if (!tree) {
+          more = false;
+          break;
+        }
+        batch.push_back(std::move(*tree));
+      }
+      support->Add(batch);
+    }
+  } catch (const NewickError& error) {
+    Error(replicates->name + ": " + error.what());
+    return 1;
+  } catch (const SupportError& error) {
+    Error(replicates->name + ": " + error.what());
+    return 1;
+  }
+  const SupportResult result = support->Result();
+  for (const SupportResult::Skipped& skipped : result.skipped) Error(Skipped("replicate", skipped, "of the main tree's taxa"));
+  if (result.replicates == 0) {
+    Error(replicates->name + " holds no tree");
+    return 1;
+  }
+  if (result.counted == 0) {
+    Error("no replicate holds 4 of the main tree's taxa");
+    return 1;
+  }
+  const Tree labelled = LabelledWithSupport(*main, result, {.percent = command.percent});
+  return WriteLine(command, WriteNewick(labelled, Newick(command)) + '\n') ? 0 : 1;
+}
+
+int Consensus(const SupportCommand& command, ThreadPool& pool) {
+  const std::optional<Text> text = ReadText(*command.replicates);
+  if (!text) return 1;
+  std::vector<Tree> trees;
+  try {
+    NewickReader reader(text->bytes);
+    while (std::optional<Tree> tree = reader.Next()) trees.push_back(std::move(*tree));
+  } catch (const NewickError& error) {
+    Error(text->name + ": " + error.what());
+    return 1;
+  }
+  ConsensusResult result;
+  try {
+    result = MajorityConsensus(trees, {.percent = command.percent}, {.pool = &pool});
+  } catch (const SupportError& error) {
+    Error(text->name + ": " + error.what());
+    return 1;
+  }
+  for (const SupportResult::Skipped& skipped : result.skipped) Error(Skipped("tree", skipped, "taxa"));
+  if (!result.leftOut.empty()) {
+    std::string names;
+    for (std::size_t k = 0; k < result.leftOut.size() && k < 3; ++k)
+      names += (k > 0 ? ", " : "") + QuotedForMessage(result.leftOut[k]);
+    if (result.leftOut.size() > 3) names += " and " + std::to_string(result.leftOut.size() - 3) + " more";
+    Error(result.leftOut.size() == 1 ? "a taxon is not in every tree and is left out of the consensus: " + names
+                                     : std::to_string(result.leftOut.size()) +
+                                           " taxa are not in every tree and are left out of the consensus: " + names);
+  }
+  if (result.trees == 0) {
+    Error(text->name + " holds no tree");
+    return 1;
+  }
+  if (result.counted == 0) {
+    Error("no tree holds 4 taxa");
+    return 1;
+  }
+  if (!result.tree) {
+    Error("no taxon is in every tree");
+    return 1;
+  }
+  return WriteLine(command, WriteNewick(*result.tree, Newick(command)) + '\n') ? 0 : 1;
+}
+
+int Run(int argc, char** argv) {
+  const Parsed parsed = Parse(argc, argv);
+  if (!parsed.command) {
+    std::fputs(parsed.text.c_str(), parsed.status == 0 ? stdout : stderr);
+    if (parsed.status == 0) {
+      if (const auto problem = CloseStandardOutput()) {
+        Error(*problem);
+        return 1;
+      }
+    }
+    return parsed.status;
+  }
+  const std::unique_ptr<ThreadPool> pool = PoolLeavingInterrupts(parsed.command->threads);
+  return parsed.command->consensus ? Consensus(*parsed.command, *pool) : Support(*parsed.command, *pool);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return check_alloc([&] { return Run(argc, argv); });
+}
