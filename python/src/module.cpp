@@ -260,7 +260,10 @@ PyTree SupportOf(const PyTree& main, const py::list& replicates, const std::stri
   if (const std::optional<tritree::SupportMetric> named = tritree::MetricNamed(metric)) {
     options.metric = *named;
   } else {
-    throw py::value_error("unknown metric " + tritree::QuotedForMessage(metric) + ": the metrics are fbp, tbe");
+    std::string all;
+    for (tritree::SupportMetric known : tritree::SupportMetrics())
+      all += (all.empty() ? "" : ", ") + std::string(tritree::NameOf(known));
+    throw py::value_error("unknown metric " + tritree::QuotedForMessage(metric) + ": the metrics are " + all);
   }
   options.threads = threads;
   std::vector<tritree::Tree> trees;

@@ -62,7 +62,7 @@ def test_refusals_carry_tritree_supports_text(support_program, tmp_path, trees):
     [
         (["((s0,s1),(s2,s3);"], "fbp", ValueError, "replicate 1: Newick"),
         (["((s0,s1),(s2,s3));", "((s0,s0),(s2,s3));"], "fbp", ValueError, "replicate 2"),
-        (["((s0,s1),(s2,s3));"], "rf", ValueError, "unknown metric"),
+        (["((s0,s1),(s2,s3));"], "rf", ValueError, "unknown metric .rf.: the metrics are fbp, tbe"),
         ([3], "fbp", TypeError, "replicate 1"),
     ],
 )
