@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/distance_storage.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 
@@ -32,17 +33,29 @@ struct SquareArray {
   const Value* At(int i, int j) const { return data + i * rowStride + j * columnStride; }
 };
 
-struct PendingMean {
-  int i;
-  int j;
-  double mean;
+// The means of a band that single precision cannot hold: kept, or, when
+// the band is to be read again at double precision, only noted.
+struct PendingMeans {
+  struct Mean {
+    int i;
+    int j;
+    double mean;
+  };
+  std::vector<Mean> means;
+  bool keep = true;
+  bool any = false;
+
+  void Add(int i, int j, double mean) {
+    any = true;
+    if (keep) means.push_back({i, j, mean});
+  }
 };
 
 // Averages a run of cells with the second entries of their pairs, as the
 // reader does; the run starts at cell (i, j). At single precision, a mean
 // that needs double precision is left in `pending`.
 inline void AverageRun(float* cells, const float* arriving, int count, int i, int j, bool& averaged,
-                       std::vector<PendingMean>& pending) {
+                       PendingMeans& pending) {
   for (int k = 0; k < count; ++k) {
     double mean;
     switch (SymmetrizeSingle(cells[k], arriving[k], mean)) {
@@ -53,7 +66,7 @@ inline void AverageRun(float* cells, const float* arriving, int count, int i, in
         break;
       case SingleAveraging::kNeedsDouble:
         averaged = true;
-        pending.push_back({i, j + k, mean});
+        pending.Add(i, j + k, mean);
         break;
     }
   }
@@ -63,7 +76,7 @@ inline void AverageRun(float* cells, const float* arriving, int count, int i, in
 // entries is the entry (they are never NaN here): Symmetrize without its
 // branch, for vectors.
 inline void AverageRun(double* cells, const float* arriving, int count, int, int, bool& averaged,
-                       std::vector<PendingMean>&) {
+                       PendingMeans&) {
   for (int k = 0; k < count; ++k) cells[k] = (arriving[k] + cells[k]) * 0.5;
   averaged = true;
 }
@@ -137,14 +150,14 @@ void Turn(const SquareArray<Value>& array, int first, int last, int tile, int ti
     for (int i = 0; i < columns; ++i) lower[i][j] = Stored(*array.At(tile + j, first + i));
 }
 
-// Fills rows [first, last) of the triangle, tile by tile: a tile's entries
-// below the diagonal are first turned into rows of `lower`, so that each
-// row of the band is then stored and compared with its pairs in one run.
-// When the array's rows are contiguous both runs read memory in order.
+// Fills rows [first, last) of the triangle, which it has, tile by tile: a
+// tile's entries below the diagonal are first turned into rows of `lower`,
+// so that each row of the band is then stored and compared with its pairs
+// in one run. When the array's rows are contiguous both runs read memory
+// in order.
 template <class Cell, class Value>
 void FillRows(BasicTriangularMatrix<Cell>& triangle, const SquareArray<Value>& array, int n, int first, int last,
-              bool& averaged, std::vector<PendingMean>& pending) {
-  for (int i = first; i < last; ++i) triangle.NewRow(static_cast<std::size_t>(n - i - 1));
+              bool& averaged, PendingMeans& pending) {
   float lower[kTile][kTile];  // lower[i - first][j - tile]: entry (j, i)
   for (int tile = first; tile < n; tile += kTile) {
     const int tileEnd = std::min(n, tile + kTile);
@@ -163,39 +176,92 @@ void FillRows(BasicTriangularMatrix<Cell>& triangle, const SquareArray<Value>& a
   }
 }
 
+template <class Cell>
+void NewRows(BasicTriangularMatrix<Cell>& triangle, int n, int first, int last) {
+  for (int i = first; i < last; ++i) triangle.NewRow(static_cast<std::size_t>(n - i - 1));
+}
+
 // A band of kTile rows at a time: once a band holds a mean that single
 // precision cannot, the rows so far are widened and the rest are read at
 // double precision.
 template <class Value>
-DistanceMatrix FromSquare(std::vector<std::string> names, SquareArray<Value> array) {
-  // The transpose holds the same pairs, and a pair's mean does not depend
-  // on which of its entries comes first: read along the contiguous side.
-  if (array.rowStride == 1 && array.columnStride != 1) std::swap(array.rowStride, array.columnStride);
+DistanceMatrix FromSquare(std::vector<std::string> names, const SquareArray<Value>& array) {
   const int n = static_cast<int>(names.size());
   bool averaged = false;
   SingleTriangularMatrix singles;
-  std::vector<PendingMean> pending;
+  PendingMeans pending;
   int first = 0;
-  for (; first < n && pending.empty(); first += kTile)
-    FillRows(singles, array, n, first, std::min(n, first + kTile), averaged, pending);
-  if (pending.empty()) return DistanceMatrix(std::move(names), std::move(singles), averaged);
+  for (; first < n && !pending.any; first += kTile) {
+    const int last = std::min(n, first + kTile);
+    NewRows(singles, n, first, last);
+    FillRows(singles, array, n, first, last, averaged, pending);
+  }
+  if (!pending.any) return DistanceMatrix(std::move(names), std::move(singles), averaged);
   TriangularMatrix doubles = std::move(singles).ConvertedAndReleased<double>();
-  for (const PendingMean& entry : pending) doubles(entry.i, entry.j) = entry.mean;
-  for (; first < n; first += kTile)
-    FillRows(doubles, array, n, first, std::min(n, first + kTile), averaged, pending);
+  for (const PendingMeans::Mean& entry : pending.means) doubles(entry.i, entry.j) = entry.mean;
+  for (; first < n; first += kTile) {
+    const int last = std::min(n, first + kTile);
+    NewRows(doubles, n, first, last);
+    FillRows(doubles, array, n, first, last, averaged, pending);
+  }
   return DistanceMatrix(std::move(names), std::move(doubles), averaged);
+}
+
+// The bands shared out on the pool, each read at single precision; then,
+// if some band holds a mean that single precision cannot, the whole
+// triangle widened and those bands read again at double precision. The
+// other bands' means are held exactly at single precision, so that the
+// matrix is the one FromSquare makes.
+template <class Value>
+DistanceMatrix FromSquare(std::vector<std::string> names, const SquareArray<Value>& array, ThreadPool& pool) {
+  const int n = static_cast<int>(names.size());
+  SingleTriangularMatrix singles;
+  NewRows(singles, n, 0, n);
+  struct Band {
+    bool averaged = false;
+    bool needsDouble = false;
+  };
+  std::vector<Band> bands(static_cast<std::size_t>((n + kTile - 1) / kTile));
+  pool.ForEach(bands.size(), [&](std::size_t b) {
+    const int first = static_cast<int>(b) * kTile;
+    PendingMeans pending;
+    pending.keep = false;
+    FillRows(singles, array, n, first, std::min(n, first + kTile), bands[b].averaged, pending);
+    bands[b].needsDouble = pending.any;
+  });
+  const bool averaged = std::any_of(bands.begin(), bands.end(), [](const Band& band) { return band.averaged; });
+  if (std::none_of(bands.begin(), bands.end(), [](const Band& band) { return band.needsDouble; }))
+    return DistanceMatrix(std::move(names), std::move(singles), averaged);
+  TriangularMatrix doubles = std::move(singles).ConvertedAndReleased<double>();
+  pool.ForEach(bands.size(), [&](std::size_t b) {
+    if (!bands[b].needsDouble) return;
+    const int first = static_cast<int>(b) * kTile;
+    bool ignored = false;
+    PendingMeans none;
+    FillRows(doubles, array, n, first, std::min(n, first + kTile), ignored, none);
+  });
+  return DistanceMatrix(std::move(names), std::move(doubles), averaged);
+}
+
+template <class Value>
+DistanceMatrix FromArray(std::vector<std::string> names, SquareArray<Value> array, ThreadPool* pool) {
+  // The transpose holds the same pairs, and a pair's mean does not depend
+  // on which of its entries comes first: read along the contiguous side.
+  if (array.rowStride == 1 && array.columnStride != 1) std::swap(array.rowStride, array.columnStride);
+  if (pool != nullptr && pool->threads() > 1) return FromSquare(std::move(names), array, *pool);
+  return FromSquare(std::move(names), array);
 }
 
 }  // namespace
 
 DistanceMatrix MatrixFromArray(std::vector<std::string> names, const float* data, std::ptrdiff_t rowStride,
-                               std::ptrdiff_t columnStride) {
-  return FromSquare(std::move(names), SquareArray<float>{data, rowStride, columnStride});
+                               std::ptrdiff_t columnStride, ThreadPool* pool) {
+  return FromArray(std::move(names), SquareArray<float>{data, rowStride, columnStride}, pool);
 }
 
 DistanceMatrix MatrixFromArray(std::vector<std::string> names, const double* data, std::ptrdiff_t rowStride,
-                               std::ptrdiff_t columnStride) {
-  return FromSquare(std::move(names), SquareArray<double>{data, rowStride, columnStride});
+                               std::ptrdiff_t columnStride, ThreadPool* pool) {
+  return FromArray(std::move(names), SquareArray<double>{data, rowStride, columnStride}, pool);
 }
 
 }  // namespace tritree

@@ -15,6 +15,7 @@
 #include "core/distance_storage.h"
 #include "tritree/array_matrix.h"
 #include "tritree/read.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 namespace {
@@ -75,9 +76,13 @@ void ExpectAsRead(Square square, const std::string& what) {
     SCOPED_TRACE(what + ", strides " + std::to_string(rowStride) + " and " + std::to_string(columnStride));
     const std::vector<double> doubles = Laid<double>(square, rowStride, columnStride);
     const std::vector<float> singles = Laid<float>(square, rowStride, columnStride);
+    // And with the bands shared out on threads.
+    ThreadPool pool(3);
     for (const DistanceMatrix& made :
          {MatrixFromArray(read.names(), doubles.data(), rowStride, columnStride),
-          MatrixFromArray(read.names(), singles.data(), rowStride, columnStride)}) {
+          MatrixFromArray(read.names(), singles.data(), rowStride, columnStride),
+          MatrixFromArray(read.names(), doubles.data(), rowStride, columnStride, &pool),
+          MatrixFromArray(read.names(), singles.data(), rowStride, columnStride, &pool)}) {
       ASSERT_EQ(made.size(), read.size());
       EXPECT_EQ(made.averaged(), read.averaged());
       EXPECT_EQ(DistanceStorage::SinglePrecision(made), DistanceStorage::SinglePrecision(read));

@@ -74,10 +74,12 @@ class ArrayView {
   }
 
   // Needs no GIL: the array is held by this view.
-  DistanceMatrix Matrix(std::vector<std::string> names) const {
+  DistanceMatrix Matrix(std::vector<std::string> names, tritree::ThreadPool* pool = nullptr) const {
     if (single_)
-      return tritree::MatrixFromArray(std::move(names), static_cast<const float*>(data_), rowStride_, columnStride_);
-    return tritree::MatrixFromArray(std::move(names), static_cast<const double*>(data_), rowStride_, columnStride_);
+      return tritree::MatrixFromArray(std::move(names), static_cast<const float*>(data_), rowStride_, columnStride_,
+                                      pool);
+    return tritree::MatrixFromArray(std::move(names), static_cast<const double*>(data_), rowStride_, columnStride_,
+                                    pool);
   }
 
  private:
@@ -219,7 +221,10 @@ PyTree BuildTreeOf(py::array distances, std::vector<std::string> names, const st
   tritree::TreeResult result;
   {
     py::gil_scoped_release release;
-    result = tritree::BuildTree(view.Matrix(std::move(names)), options);
+    // One pool for the conversion and the build.
+    std::optional<tritree::ThreadPool> pool;
+    if (threads > 1) options.pool = &pool.emplace(threads);
+    result = tritree::BuildTree(view.Matrix(std::move(names), options.pool), options);
   }
   if (!result.tree) ThrowFailure(result);
   return PyTree(std::move(*result.tree), MessagesOf(result), taxa);
