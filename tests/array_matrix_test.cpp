@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "core/distance_storage.h"
 #include "tritree/array_matrix.h"
 #include "tritree/read.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 namespace {
@@ -52,16 +54,35 @@ std::string Text(Square& square) {
   return text;
 }
 
+// The square's entries laid out along the given strides, every other
+// element a decoy that a wrong index would read.
+template <class Value>
+std::vector<Value> Laid(const Square& square, int rowStride, int columnStride) {
+  std::vector<Value> laid(static_cast<std::size_t>(square.n * std::max(rowStride, columnStride)) * 2, 777.0f);
+  for (int i = 0; i < square.n; ++i)
+    for (int j = 0; j < square.n; ++j)
+      laid[static_cast<std::size_t>(i * rowStride + j * columnStride)] =
+          static_cast<Value>(square.entries[static_cast<std::size_t>(i * square.n + j)]);
+  return laid;
+}
+
 void ExpectAsRead(Square square, const std::string& what) {
   const std::string text = Text(square);
   const DistanceMatrix read = *MatrixReader::OfText(text).Next();
-  std::vector<float> singles(square.entries.begin(), square.entries.end());
-  // The transpose too, through its strides: the same pairs, entries swapped.
-  for (const auto& [rowStride, columnStride] : {std::pair{square.n, 1}, std::pair{1, square.n}}) {
-    SCOPED_TRACE(what + (rowStride == 1 ? ", transposed" : ""));
+  const int n = square.n;
+  // Rows in order, the transpose (the same pairs, entries swapped), and
+  // neither side contiguous, as a slice of a larger array is.
+  for (const auto& [rowStride, columnStride] : {std::pair{n, 1}, std::pair{1, n}, std::pair{2 * n + 3, 2}}) {
+    SCOPED_TRACE(what + ", strides " + std::to_string(rowStride) + " and " + std::to_string(columnStride));
+    const std::vector<double> doubles = Laid<double>(square, rowStride, columnStride);
+    const std::vector<float> singles = Laid<float>(square, rowStride, columnStride);
+    // And with the bands shared out on threads.
+    ThreadPool pool(3);
     for (const DistanceMatrix& made :
-         {MatrixFromArray(read.names(), square.entries.data(), rowStride, columnStride),
-          MatrixFromArray(read.names(), singles.data(), rowStride, columnStride)}) {
+         {MatrixFromArray(read.names(), doubles.data(), rowStride, columnStride),
+          MatrixFromArray(read.names(), singles.data(), rowStride, columnStride),
+          MatrixFromArray(read.names(), doubles.data(), rowStride, columnStride, &pool),
+          MatrixFromArray(read.names(), singles.data(), rowStride, columnStride, &pool)}) {
       ASSERT_EQ(made.size(), read.size());
       EXPECT_EQ(made.averaged(), read.averaged());
       EXPECT_EQ(DistanceStorage::SinglePrecision(made), DistanceStorage::SinglePrecision(read));
@@ -79,13 +100,15 @@ TEST(MatrixFromArray, HoldsWhatTheReaderReads) {
     std::vector<std::pair<int, int>> nans;     // (i, j): entry (i, j) is NaN
     std::vector<std::pair<int, int>> skewed;   // (i, j): entry (j, i) differs
     std::vector<std::pair<int, int>> oneUlp;   // (i, j): 1 and the next float
+    std::vector<std::pair<int, int>> negative;  // (i, j): entry (i, j) is -3
   };
   const Case cases[] = {
-      {"symmetric", {}, {}, {}},
-      {"missing, both entries or one", {{0, 5}, {5, 0}, {3, 100}, {101, 7}}, {}, {}},
-      {"pairs averaged at single precision", {}, {{0, 1}, {80, 140}}, {}},
-      {"a mean that needs double precision in the first band", {}, {{0, 1}}, {{2, 3}, {100, 120}}},
-      {"a mean that needs double precision in a later band", {}, {{0, 1}}, {{70, 71}, {10, 149}}},
+      {"symmetric", {}, {}, {}, {}},
+      {"missing, both entries or one", {{0, 5}, {5, 0}, {3, 100}, {101, 7}}, {}, {}, {}},
+      {"negative entries, averaged with a positive twin as the reader does", {}, {}, {}, {{4, 9}, {9, 4}, {60, 2}}},
+      {"pairs averaged at single precision", {}, {{0, 1}, {80, 140}}, {}, {}},
+      {"a mean that needs double precision in the first band", {}, {{0, 1}}, {{2, 3}, {100, 120}}, {}},
+      {"a mean that needs double precision in a later band", {}, {{0, 1}}, {{70, 71}, {10, 149}}, {}},
   };
   for (const Case& c : cases) {
     Square square = RandomSquare(150, 3);
@@ -95,6 +118,7 @@ TEST(MatrixFromArray, HoldsWhatTheReaderReads) {
       square.at(i, j) = one;
       square.at(j, i) = oneUp;
     }
+    for (auto [i, j] : c.negative) square.at(i, j) = -3.0;
     ExpectAsRead(square, c.what);
   }
 }

@@ -1,26 +1,68 @@
-// library_build_time MATRIX-FILE [METHOD]: the library's own times for a
-// matrix file, as the Python module's are compared with them, in seconds of
-// processor time (steadier than the clock on a busy machine):
-// reading it; building its tree from the matrix already in memory; and
-// making the matrix from a square float array, as the module does from a
-// numpy array before it builds (each the median of three).
+// library_build_time MATRIX-FILE [METHOD [REPEATS]]: the library's own times
+// for a matrix file, as the Python module's are compared with them, each
+// the median of REPEATS (5 unless given), in seconds of processor time and
+// of wall time, one line each:
+//
+//   read CPU WALL                 reading the file
+//   build CPU WALL                building its tree from the matrix already
+//                                 in memory (BuildTree on a DistanceMatrix)
+//   from float32 CPU WALL         making the matrix from a square float32
+//   from float64 CPU WALL         or float64 array, as the module does from
+//                                 a numpy array before it builds
+//   float32 and build CPU WALL    both, the module's path without Python
+//
+// Every build here runs on one thread.
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <tritree/tritree.h>
 
+namespace {
+
+struct Times {
+  std::vector<double> cpu;
+  std::vector<double> wall;
+};
+
+double Cpu() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double Wall() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+template <class Run>
+void Time(Times& times, Run&& run) {
+  const double cpu = Cpu();
+  const double wall = Wall();
+  run();
+  times.cpu.push_back(Cpu() - cpu);
+  times.wall.push_back(Wall() - wall);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void Print(const char* what, const Times& times) {
+  std::printf("%s %.4f %.4f\n", what, Median(times.cpu), Median(times.wall));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fputs("usage: library_build_time MATRIX-FILE [METHOD]\n", stderr);
+  if (argc < 2 || argc > 4) {
+    std::fputs("usage: library_build_time MATRIX-FILE [METHOD [REPEATS]]\n", stderr);
     return 2;
   }
   tritree::BuildOptions options;
-  if (argc == 3) {
+  if (argc >= 3) {
     const std::optional<tritree::Method> method = tritree::MethodNamed(argv[2]);
     if (!method) {
       std::fprintf(stderr, "unknown method %s\n", argv[2]);
@@ -28,36 +70,47 @@ int main(int argc, char** argv) {
     }
     options.method = *method;
   }
-  // Processor time of the whole process: every build here runs on one thread.
-  const auto now = [] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
-  const auto seconds = [&now](double from) { return now() - from; };
-  double start = now();
-  const tritree::DistanceMatrix matrix = tritree::ReadMatrixFile(argv[1]);
-  std::printf("read %.3f\n", seconds(start));
-  std::vector<double> builds;
-  for (int k = 0; k < 3; ++k) {
-    tritree::DistanceMatrix copy = matrix;
-    start = now();
-    const tritree::TreeResult result = tritree::BuildTree(std::move(copy), options);
-    builds.push_back(seconds(start));
-    if (!result.tree) return 1;
-  }
-  std::sort(builds.begin(), builds.end());
-  std::printf("build %.3f\n", builds[1]);
-  const auto n = static_cast<std::size_t>(matrix.size());
-  std::vector<float> square(n * n, 0.0f);
+  const int repeats = argc == 4 ? std::max(1, std::atoi(argv[3])) : 5;
+  Times read;
+  std::optional<tritree::DistanceMatrix> matrix;
+  for (int k = 0; k < repeats; ++k) Time(read, [&] { matrix = tritree::ReadMatrixFile(argv[1]); });
+  Print("read", read);
+
+  const auto n = static_cast<std::size_t>(matrix->size());
+  std::vector<float> singles(n * n, 0.0f);
+  std::vector<double> doubles(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j)
-      if (i != j) square[i * n + j] = static_cast<float>(matrix(static_cast<int>(i), static_cast<int>(j)));
-  std::vector<double> conversions;
-  for (int k = 0; k < 3; ++k) {
-    start = now();
-    const tritree::DistanceMatrix converted =
-        tritree::MatrixFromArray(matrix.names(), square.data(), static_cast<std::ptrdiff_t>(n), 1);
-    conversions.push_back(seconds(start));
-    if (converted.size() != matrix.size()) return 1;
+      if (i != j) {
+        doubles[i * n + j] = (*matrix)(static_cast<int>(i), static_cast<int>(j));
+        singles[i * n + j] = static_cast<float>(doubles[i * n + j]);
+      }
+  const auto rows = static_cast<std::ptrdiff_t>(n);
+
+  Times build;
+  Times fromSingles;
+  Times fromDoubles;
+  Times both;
+  bool failed = false;
+  // Interleaved, so that a change in the machine's load touches each alike.
+  for (int k = 0; k < repeats; ++k) {
+    tritree::DistanceMatrix copy = *matrix;
+    Time(build, [&] { failed |= !tritree::BuildTree(std::move(copy), options).tree; });
+    Time(fromSingles, [&] {
+      failed |= tritree::MatrixFromArray(matrix->names(), singles.data(), rows, 1).size() != matrix->size();
+    });
+    Time(fromDoubles, [&] {
+      failed |= tritree::MatrixFromArray(matrix->names(), doubles.data(), rows, 1).size() != matrix->size();
+    });
+    std::vector<std::string> names = matrix->names();
+    Time(both, [&] {
+      failed |= !tritree::BuildTree(tritree::MatrixFromArray(std::move(names), singles.data(), rows, 1), options).tree;
+    });
   }
-  std::sort(conversions.begin(), conversions.end());
-  std::printf("from array %.3f\n", conversions[1]);
+  if (failed) return 1;
+  Print("build", build);
+  Print("from float32", fromSingles);
+  Print("from float64", fromDoubles);
+  Print("float32 and build", both);
   return 0;
 }

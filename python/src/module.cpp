@@ -74,10 +74,12 @@ class ArrayView {
   }
 
   // Needs no GIL: the array is held by this view.
-  DistanceMatrix Matrix(std::vector<std::string> names) const {
+  DistanceMatrix Matrix(std::vector<std::string> names, tritree::ThreadPool* pool = nullptr) const {
     if (single_)
-      return tritree::MatrixFromArray(std::move(names), static_cast<const float*>(data_), rowStride_, columnStride_);
-    return tritree::MatrixFromArray(std::move(names), static_cast<const double*>(data_), rowStride_, columnStride_);
+      return tritree::MatrixFromArray(std::move(names), static_cast<const float*>(data_), rowStride_, columnStride_,
+                                      pool);
+    return tritree::MatrixFromArray(std::move(names), static_cast<const double*>(data_), rowStride_, columnStride_,
+                                    pool);
   }
 
  private:
@@ -200,6 +202,8 @@ class PyTree {
   }
 
   const std::vector<PyMessage>& Messages() const { return messages_; }
+  const tritree::Tree& tree() const { return tree_; }
+  int taxa() const { return taxa_; }
 
  private:
   tritree::Tree tree_;
@@ -217,7 +221,10 @@ PyTree BuildTreeOf(py::array distances, std::vector<std::string> names, const st
   tritree::TreeResult result;
   {
     py::gil_scoped_release release;
-    result = tritree::BuildTree(view.Matrix(std::move(names)), options);
+    // One pool for the conversion and the build.
+    std::optional<tritree::ThreadPool> pool;
+    if (threads > 1) options.pool = &pool.emplace(threads);
+    result = tritree::BuildTree(view.Matrix(std::move(names), options.pool), options);
   }
   if (!result.tree) ThrowFailure(result);
   return PyTree(std::move(*result.tree), MessagesOf(result), taxa);
@@ -246,6 +253,54 @@ py::tuple CompleteOf(py::array distances, std::vector<std::string> names, const 
   }
   if (!result.matrix) ThrowFailure(result);
   return py::make_tuple(completed, py::cast(MessagesOf(result)));
+}
+
+// The main tree with each inner node labelled with the support of the
+// branch above it, from replicates given as trees or Newick lines. A
+// replicate skipped (fewer than four of the main tree's taxa) is a notice,
+// worded as tritree-support words it.
+PyTree SupportOf(const PyTree& main, const py::list& replicates, const std::string& metric, bool percent,
+                 unsigned threads) {
+  tritree::SupportOptions options;
+  if (const std::optional<tritree::SupportMetric> named = tritree::MetricNamed(metric)) {
+    options.metric = *named;
+  } else {
+    std::string all;
+    for (tritree::SupportMetric known : tritree::SupportMetrics())
+      all += (all.empty() ? "" : ", ") + std::string(tritree::NameOf(known));
+    throw py::value_error("unknown metric " + tritree::QuotedForMessage(metric) + ": the metrics are " + all);
+  }
+  options.threads = threads;
+  std::vector<tritree::Tree> trees;
+  trees.reserve(replicates.size());
+  for (const py::handle replicate : replicates) {
+    if (py::isinstance<PyTree>(replicate)) {
+      trees.push_back(replicate.cast<const PyTree&>().tree());
+    } else if (py::isinstance<py::str>(replicate)) {
+      try {
+        trees.push_back(tritree::ReadNewick(replicate.cast<std::string>()));
+      } catch (const tritree::NewickError& error) {
+        throw py::value_error("replicate " + std::to_string(trees.size() + 1) + ": " + error.what());
+      }
+    } else {
+      throw py::type_error("replicate " + std::to_string(trees.size() + 1) +
+                           " is neither a tritree.Tree nor a Newick string");
+    }
+  }
+  tritree::SupportResult result;
+  tritree::Tree labelled;
+  {
+    py::gil_scoped_release release;
+    result = tritree::ComputeSupport(main.tree(), trees, options);
+    labelled = tritree::LabelledWithSupport(main.tree(), result, {.percent = percent});
+  }
+  std::vector<PyMessage> messages;
+  for (const tritree::SupportResult::Skipped& skipped : result.skipped)
+    messages.push_back({"notice", "replicate_skipped",
+                        "replicate " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) +
+                            " of the main tree's taxa, fewer than 4: skipped",
+                        {}});
+  return PyTree(std::move(labelled), std::move(messages), main.taxa());
 }
 
 // A matrix read: its names and its distances as float64, NaN where missing.
@@ -369,6 +424,9 @@ PYBIND11_MODULE(_tritree, module) {
              py::arg("threads") = 1, "Builds the tree of a square float32 or float64 array.");
   module.def("complete", &CompleteOf, py::arg("distances"), py::arg("names"), py::arg("method") = "triangle",
              "Completes a square array: (completed float64 array, messages).");
+  module.def("branch_support", &SupportOf, py::arg("tree"), py::arg("replicates"), py::arg("metric") = "fbp",
+             py::arg("percent") = false, py::arg("threads") = 1,
+             "The tree with each inner node labelled with its branch's support in the replicates.");
   module.def(
       "methods", &MethodNames,
       "The names of the methods.");

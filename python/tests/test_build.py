@@ -173,3 +173,12 @@ def test_means_that_need_double_precision(program, tmp_path):
     for method in ("triangle", "nj"):
         expected = program_newick(program, path, "--method", method)
         assert tritree.build_tree(d, names, method=method).newick() == expected
+
+
+def test_threads_give_the_same_tree():
+    # Three bands of rows; one array with every pair skewed, so that its
+    # means need double precision.
+    d = random_matrix(150, 0.2, seed=3)
+    skewed = np.where(np.triu(d > 0, 1), d * 1.0001, d)
+    for array in (d.astype(np.float32), d, skewed):
+        assert tritree.build_tree(array, threads=3).newick() == tritree.build_tree(array).newick()

@@ -19,7 +19,7 @@ Reading and building release the GIL: builds on several threads run at once.
 from __future__ import annotations
 
 import os
-from typing import Any, Iterator, NamedTuple, Optional, Sequence, Union
+from typing import Any, Iterable, Iterator, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
 
@@ -31,6 +31,7 @@ __all__ = [
     "Matrix",
     "Message",
     "Tree",
+    "branch_support",
     "build_tree",
     "complete",
     "methods",
@@ -108,7 +109,8 @@ class Tree:
 
     @property
     def messages(self) -> list[Message]:
-        """The build's messages (taxa left out, notices), in order."""
+        """The build's messages (taxa left out, notices), in order; for a
+        tree from branch_support, its notices of replicates skipped."""
         return self._native.messages
 
     @property
@@ -199,6 +201,32 @@ def complete(
     array, taxa = _array_and_names(distances, names)
     completed, _ = _tritree.complete(array, taxa, method)
     return completed
+
+
+def branch_support(
+    tree: Tree,
+    replicates: Iterable[Union[Tree, str]],
+    metric: str = "fbp",
+    percent: bool = False,
+    threads: int = 1,
+) -> Tree:
+    """The tree with each inner node labelled with the support of the branch
+    above it, as tritree-support labels it.
+
+    replicates: trees built from replicates of the data, as tritree.Tree or
+    Newick strings (one tree each), matched to the tree by leaf name; a
+    replicate lacking some taxa judges each branch on the taxa it has.
+    metric: "fbp", the share of replicates holding the branch's split, or
+    "tbe", the transfer bootstrap expectation. percent: labels as
+    percentages instead of proportions. A replicate with fewer than four of
+    the tree's taxa is skipped, with a notice in the result's messages.
+
+    Raises ValueError for a replicate with a name the tree lacks or a name
+    twice, Newick that does not read, or an unknown metric.
+    """
+    natives = [replicate._native if isinstance(replicate, Tree) else replicate for replicate in replicates]
+    native = _tritree.branch_support(tree._native, natives, metric, percent, threads)
+    return Tree(native, tree._names, tree._rooted)
 
 
 class Matrix(NamedTuple):

@@ -1,7 +1,7 @@
 """Type stubs of the tritree package."""
 
 import os
-from typing import Any, Iterator, Literal, NamedTuple, Optional, Sequence, Union, overload
+from typing import Any, Iterable, Iterator, Literal, NamedTuple, Optional, Sequence, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -29,6 +29,13 @@ def build_tree(
     distances: Any,
     names: Optional[Sequence[Any]] = None,
     method: str = "triangle",
+    threads: int = 1,
+) -> Tree: ...
+def branch_support(
+    tree: Tree,
+    replicates: Iterable[Union[Tree, str]],
+    metric: Literal["fbp", "tbe"] = "fbp",
+    percent: bool = False,
     threads: int = 1,
 ) -> Tree: ...
 def complete(

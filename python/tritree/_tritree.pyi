@@ -1,6 +1,6 @@
 """Type stubs of tritree's native part."""
 
-from typing import Optional
+from typing import Optional, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -40,4 +40,11 @@ def build_tree(
 def complete(
     distances: npt.ArrayLike, names: list[str], method: str = "triangle"
 ) -> tuple[npt.NDArray[np.float64], list[Message]]: ...
+def branch_support(
+    tree: NativeTree,
+    replicates: list[Union[NativeTree, str]],
+    metric: str = "fbp",
+    percent: bool = False,
+    threads: int = 1,
+) -> NativeTree: ...
 def methods() -> list[str]: ...
