@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang (libFuzzer, address and undefined-
-# behaviour sanitizers) and runs it from the seed corpus.
+# Builds the fuzz targets with clang (libFuzzer, address and undefined-
+# behaviour sanitizers) and runs them side by side, each from its seed
+# corpus: tritree_fuzz on matrices (fuzz/corpus) and tritree_fuzz_trees on
+# Newick texts (fuzz/corpus_trees).
 #   fuzz/run.sh [SECONDS [LIBFUZZER OPTIONS...]]     (default: 60 seconds)
-# Inputs that reach new code are kept in build-fuzz/corpus, outside the
-# repository; a failing input is written to build-fuzz/findings/ and the
-# script ends with libFuzzer's non-zero status.
+# Inputs that reach new code are kept in build-fuzz/corpus and
+# build-fuzz/corpus_trees, outside the repository; a failing input is
+# written to build-fuzz/findings/ and the script ends with a non-zero
+# status.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -12,11 +15,18 @@ shift || true
 build=$root/build-fuzz
 
 CXX=${CXX:-clang++-14} cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j --target tritree_fuzz >/dev/null
-mkdir -p "$build/corpus" "$build/findings"
+cmake --build "$build" -j --target tritree_fuzz tritree_fuzz_trees >/dev/null
+mkdir -p "$build/corpus" "$build/corpus_trees" "$build/findings"
 
 # The builder's notices would flood the terminal: -close_fd_mask=3 closes
-# the target's standard output and error (libFuzzer keeps its own).
-"$build/tritree_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-  -close_fd_mask=3 -print_final_stats=1 -dict="$root/fuzz/tokens.dict" \
-  -artifact_prefix="$build/findings/" "$@" "$build/corpus" "$root/fuzz/corpus"
+# the targets' standard output and error (libFuzzer keeps its own).
+common=(-max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3
+  -print_final_stats=1 -artifact_prefix="$build/findings/")
+"$build/tritree_fuzz" "${common[@]}" -dict="$root/fuzz/tokens.dict" "$@" "$build/corpus" "$root/fuzz/corpus" &
+matrices=$!
+"$build/tritree_fuzz_trees" "${common[@]}" "$@" "$build/corpus_trees" "$root/fuzz/corpus_trees" &
+trees=$!
+status=0
+wait $matrices || status=$?
+wait $trees || status=$?
+exit $status
