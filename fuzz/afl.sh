@@ -2,7 +2,9 @@
 # AFL++ campaigns on the two programs, tritree and tritree-complete, side by
 # side on one core each. Not run by CI: it takes SECONDS (default 1800) and
 # two cores.
-#   fuzz/afl.sh [SECONDS]            build, make the seeds, run both campaigns
+#   fuzz/afl.sh [SECONDS [EARLIER]]  build, make the seeds, run both campaigns;
+#                                    with the output folder of earlier ones,
+#                                    their queues join the seeds
 #   fuzz/afl.sh seeds DIR            only write the seeds to DIR/tritree and
 #                                    DIR/tritree-complete
 # Needs Debian's afl++ (afl-fuzz, afl-clang-fast), gzip, zstd and bzip2.
@@ -117,19 +119,29 @@ if [[ ${1:-} == seeds ]]; then
 fi
 
 seconds=${1:-1800}
+earlier=${2:+$(cd "$2" && pwd)}
+# Findings of earlier campaigns are not overwritten.
+if [[ -e $build/out ]]; then
+  echo "afl.sh: $build/out holds earlier campaigns: move it away (and pass it to join their queues)" >&2
+  exit 2
+fi
 export AFL_USE_ASAN=1 AFL_USE_UBSAN=1
 CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$root/fuzz/afl" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j4 --target afl-tritree afl-tritree-complete >/dev/null
 rm -rf "$build/seeds"
-write_seeds "$build/seeds/tritree"
-write_seeds "$build/seeds/tritree-complete"
+for program in tritree tritree-complete; do
+  write_seeds "$build/seeds/$program"
+  if [[ -n $earlier ]]; then
+    for file in "$earlier/$program"/default/queue/id:*; do cp "$file" "$build/seeds/$program/earlier-${file##*/id:}"; done
+  fi
+done
 
 # The machine is shared: no core of its own (AFL_NO_AFFINITY), and CPU
 # frequency left as it is.
 export AFL_SKIP_CPUFREQ=1 AFL_NO_AFFINITY=1 AFL_NO_UI=1 AFL_SKIP_CRASHES=1
 pids=()
+mkdir -p "$build/out"
 for program in tritree tritree-complete; do
-  mkdir -p "$build/out"
   afl-fuzz -i "$build/seeds/$program" -o "$build/out/$program" -m none -t 1000 -V "$seconds" \
     -x "$root/fuzz/tokens.dict" -- "$build/afl-$program" @@ >"$build/$program.log" 2>&1 &
   pids+=($!)
