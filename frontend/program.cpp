@@ -352,7 +352,15 @@ class Run {
                                       const ReadOptions& readOptions, long k, std::optional<DistanceMatrix>& matrix) {
     try {
       if (!reader) reader.emplace(input.stream, readOptions);
-      matrix = check_alloc([&] { return reader->Next(); }, DatasetPrefix(k).c_str());
+      matrix = check_alloc(
+          [&] {
+            std::optional<DistanceMatrix> next = reader->Next();
+            // A single matrix fails with what its reader found ahead of
+            // it; of several, the next one does.
+            if (!severalDatasets_ || k < 0) reader->ThrowHeldError();
+            return next;
+          },
+          DatasetPrefix(k).c_str());
       if (!matrix && k <= 0) throw InputError("the input is empty: it must start with the number of taxa");
     } catch (const InputError& error) {
       const std::string hint = error.likelyLayout() ? Hint(*error.likelyLayout()) : "";

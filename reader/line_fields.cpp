@@ -1,9 +1,8 @@
 #include "reader/line_fields.h"
 
-#include <limits>
+#include <optional>
 
 #include "reader/text.h"
-#include "reader/token_limits.h"
 #include "reader/token_reader.h"
 #include "tritree/read.h"
 
@@ -53,32 +52,14 @@ void FailAtField(int line, int field, const std::string& problem, std::string_vi
 
 std::string_view NameAt(std::string_view text, int line, int field) {
   if (text.empty()) FailAtField(line, field, "the name is empty");
-  if (text.size() > kLongestName) {
-    FailAtField(line, field,
-                "the name " + QuotedForMessage(text) + " is longer than " + std::to_string(kLongestName) +
-                    " bytes, the longest a name may be");
-  }
-  // A control character would break the tree line (a NUL ends it for C
-  // readers) or act on a terminal.
-  if (const std::string_view control = ControlCharacterIn(text); !control.empty()) {
-    FailAtField(line, field,
-                "the name " + QuotedForMessage(text) + " contains the control character " + Hex(control) +
-                    "; names must be printable",
-                text);
-  }
+  if (const std::optional<BadName> problem = NameProblem(text))
+    FailAtField(line, field, problem->text, problem->tooLong ? std::string_view() : text);
   return text;
 }
 
 float DistanceAt(std::string_view text, int line, int field) {
   float value;
-  if (text.size() > kLongestNumber) {
-    FailAtField(line, field,
-                QuotedForMessage(text) + " is longer than " + std::to_string(kLongestNumber) +
-                    " bytes, the longest a number may be");
-  }
-  if (text.empty() || !ParseDistance(text, value)) FailAtField(line, field, QuotedForMessage(text) + " is not a number");
-  if (value == std::numeric_limits<float>::infinity())
-    FailAtField(line, field, QuotedForMessage(text) + " is an infinite distance");
+  if (const std::optional<std::string> problem = DistanceProblem(text, value)) FailAtField(line, field, *problem);
   return value;
 }
 

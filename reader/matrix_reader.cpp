@@ -39,6 +39,7 @@ std::unique_ptr<ByteSource> Counted(std::unique_ptr<ByteSource> source, const Re
 DistanceMatrix FirstMatrix(MatrixReader reader) {
   std::optional<DistanceMatrix> matrix = reader.Next();
   if (!matrix) throw InputError("the input is empty: it must start with the number of taxa");
+  reader.ThrowHeldError();
   return std::move(*matrix);
 }
 
@@ -151,6 +152,9 @@ std::optional<DistanceMatrix> MatrixReader::Next() {
   } catch (InputEnds&) {
     throw;
   } catch (InputError& error) {
+    // What a read ahead ran into came first in the input, and before the
+    // text that failed was looked at: it is the error.
+    state.tokenReader.ThrowHeld();
     // When the usual layout fails within the records of the first matrix,
     // another layout may explain the text; the error then says which.
     if (first && state.options.layout == Layout::kSquare && error.record() > 0)
@@ -158,6 +162,10 @@ std::optional<DistanceMatrix> MatrixReader::Next() {
     throw;
   }
 }
+
+// The layouts of lines read no further than they need, and hold nothing
+// back.
+void MatrixReader::ThrowHeldError() const { state_->tokenReader.ThrowHeld(); }
 
 DistanceMatrix ReadMatrix(std::unique_ptr<ByteSource> source, const ReadOptions& options) {
   return FirstMatrix(MatrixReader(std::move(source), options));

@@ -19,7 +19,6 @@
 #include <bit>
 #include <iterator>
 #include <string_view>
-#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -165,9 +164,7 @@ const char* ConvertDistance(const char* p, const char* end, bool diagonal, float
     return static_cast<std::size_t>(stop - p) <= kLongestNumber ? stop : nullptr;
   }
   stop = TokenEnd(p, end);
-  if (static_cast<std::size_t>(stop - p) > kLongestNumber) return nullptr;
-  if (!ParseDistance({p, static_cast<std::size_t>(stop - p)}, value)) return nullptr;
-  if (!diagonal && value == std::numeric_limits<float>::infinity()) return nullptr;
+  if (DistanceProblem({p, static_cast<std::size_t>(stop - p)}, value, diagonal)) return nullptr;
   return stop;
 }
 
@@ -261,7 +258,7 @@ PieceResult ConvertPiece(const Part& part, const Piece& piece, std::uint64_t tok
     if (column == 0) {
       const char* stop = TokenEnd(p, end);
       const std::string_view name(p, static_cast<std::size_t>(stop - p));
-      if (name.size() > kLongestName || !ControlCharacterIn(name).empty()) {
+      if (NameProblem(name)) {
         result.clean = false;
         return result;
       }

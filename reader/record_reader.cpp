@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +11,6 @@
 
 #include "core/distance_storage.h"
 #include "reader/text.h"
-#include "reader/token_limits.h"
 
 namespace tritree {
 namespace {
@@ -67,18 +66,9 @@ class RecordReader {
                           ": expected a name and " + Number(RecordLength(i)) + " distances",
                       i + 1);
     }
-    if (name.size() > kLongestName) {
-      throw InputError("record " + Number(i + 1) + " of " + Number(n_) + ": the name " + QuotedForMessage(name) +
-                           " is longer than " + std::to_string(kLongestName) + " bytes, the longest a name may be",
-                       i + 1);
-    }
-    // A control character would break the tree line (a NUL ends it for C
-    // readers) or act on a terminal.
-    if (const std::string_view control = ControlCharacterIn(name); !control.empty()) {
-      throw InputError("record " + Number(i + 1) + " of " + Number(n_) + ": the name " +
-                           QuotedForMessage(name) + " contains the control character " + Hex(control) +
-                           "; names must be printable",
-                       i + 1, std::string(name));
+    if (const std::optional<BadName> problem = NameProblem(name)) {
+      throw InputError("record " + Number(i + 1) + " of " + Number(n_) + ": " + problem->text, i + 1,
+                       problem->tooLong ? std::string() : std::string(name));
     }
     DistanceStorage::Names(matrix_).emplace_back(name);
   }
@@ -213,13 +203,7 @@ class RecordReader {
                           Number(RecordLength(i)) + " distances",
                       i + 1, LastName(), k + 1);
     }
-    if (token.size() > kLongestNumber) {
-      FailAt(i, j, QuotedForMessage(token) + " is longer than " + std::to_string(kLongestNumber) +
-                       " bytes, the longest a number may be");
-    }
-    if (!ParseDistance(token, value)) FailAt(i, j, QuotedForMessage(token) + " is not a number");
-    if (i != j && value == std::numeric_limits<float>::infinity())
-      FailAt(i, j, QuotedForMessage(token) + " is an infinite distance");
+    if (const std::optional<std::string> problem = DistanceProblem(token, value, i == j)) FailAt(i, j, *problem);
     return value;
   }
 

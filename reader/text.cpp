@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
+#include "reader/token_limits.h"
 #include "tritree/read.h"
 
 namespace tritree {
@@ -131,6 +133,31 @@ std::string QuotedForMessage(std::string_view text, std::size_t maxBytes) {
   }
   if (i < text.size()) shown += "...";
   return shown + "\"";
+}
+
+std::optional<BadName> NameProblem(std::string_view name) {
+  if (name.size() > kLongestName) {
+    return BadName{"the name " + QuotedForMessage(name) + " is longer than " + std::to_string(kLongestName) +
+                           " bytes, the longest a name may be",
+                       true};
+  }
+  if (const std::string_view control = ControlCharacterIn(name); !control.empty()) {
+    return BadName{"the name " + QuotedForMessage(name) + " contains the control character " + Hex(control) +
+                           "; names must be printable",
+                       false};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> DistanceProblem(std::string_view token, float& value, bool infinityAllowed) {
+  if (token.size() > kLongestNumber) {
+    return QuotedForMessage(token) + " is longer than " + std::to_string(kLongestNumber) +
+           " bytes, the longest a number may be";
+  }
+  if (!ParseDistance(token, value)) return QuotedForMessage(token) + " is not a number";
+  if (!infinityAllowed && value == std::numeric_limits<float>::infinity())
+    return QuotedForMessage(token) + " is an infinite distance";
+  return std::nullopt;
 }
 
 bool ParseDistance(std::string_view token, float& value) {

@@ -2,6 +2,7 @@
 
 // The reader's text helpers: numbers, names, and quoting for messages.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,20 @@ std::string_view ControlCharacterIn(std::string_view name);
 
 // Bytes as \xNN each.
 std::string Hex(std::string_view bytes);
+
+// What is wrong with a name that is there, for a message that each reader
+// opens with its place: longer than kLongestName, or holding a control
+// character, which would break the tree line (a NUL ends it for C
+// readers) or act on a terminal. Nothing for a good name.
+struct BadName {
+  std::string text;  // "the name "..." is longer than ..."
+  bool tooLong;      // then the error does not carry the name
+};
+std::optional<BadName> NameProblem(std::string_view name);
+
+// A distance's token parsed into `value`; or, checked in this order, what
+// is wrong with it, for a message: longer than kLongestNumber, not a
+// number, infinite (allowed where `infinityAllowed`: on the diagonal).
+std::optional<std::string> DistanceProblem(std::string_view token, float& value, bool infinityAllowed = false);
 
 }  // namespace tritree

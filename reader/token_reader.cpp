@@ -6,15 +6,26 @@ namespace tritree {
 
 TokenReader::TokenReader(ByteSource& source) : source_(source), buffer_(kReadBlockBytes) {}
 
-bool TokenReader::Refill(std::size_t keepFrom) {
+bool TokenReader::Refill(std::size_t keepFrom, Need need) {
   if (atEnd_) return false;
+  if (held_) {
+    if (need == Need::kAhead) return false;
+    std::rethrow_exception(held_);
+  }
   const std::size_t kept = end_ - keepFrom;
   std::memmove(buffer_.data(), buffer_.data() + keepFrom, kept);
   begin_ -= keepFrom;
   end_ = kept;
   // A token longer than the buffer grows it.
   if (buffer_.size() - kept < kReadBlockBytes / 2) buffer_.resize(buffer_.size() * 2);
-  const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  std::size_t got = 0;
+  try {
+    got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  } catch (...) {
+    if (need == Need::kNeeded) throw;
+    held_ = std::current_exception();
+    return false;
+  }
   if (got == 0) {
     atEnd_ = true;
     return false;
@@ -57,7 +68,7 @@ bool TokenReader::SkipSpace() {
 }
 
 void TokenReader::Want(std::size_t bytes) {
-  while (end_ - begin_ < bytes && Refill(begin_)) {
+  while (end_ - begin_ < bytes && Refill(begin_, Need::kAhead)) {
   }
 }
 
@@ -68,7 +79,10 @@ std::string_view TokenReader::NextAtMost(std::size_t limit, bool& cut) {
   std::size_t stop = begin_;
   while (stop < end_ && stop - begin_ <= limit && !IsSpace(buffer_[stop])) ++stop;
   cut = stop - begin_ > limit;
-  if (cut) stop = begin_ + limit;
+  if (cut)
+    stop = begin_ + limit;
+  else
+    ThrowHeldAt(stop);
   const std::string_view token(buffer_.data() + begin_, stop - begin_);
   begin_ = stop;
   return token;
@@ -79,6 +93,7 @@ std::string_view TokenReader::NextField(std::size_t width) {
   Want(width);
   std::size_t stop = begin_;
   while (stop < end_ && stop - begin_ < width && buffer_[stop] != '\n' && buffer_[stop] != '\r') ++stop;
+  if (stop - begin_ < width) ThrowHeldAt(stop);
   const std::string_view field(buffer_.data() + begin_, stop - begin_);
   begin_ = stop;
   return field;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,13 @@ inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // Splits the text of a source into white-space-separated tokens, reading it
 // in large blocks. White space is blank, tab, newline, carriage return, vertical tab
 // and form feed.
+//
+// Some reads only look ahead: for a quick path (TryNext) or to tell a token
+// that is too long (NextAtMost, NextField). When such a read fails (the
+// decompression finds corrupt data, or other bytes after the compressed
+// ones; a read error), its error is held back and thrown by the first read
+// that the tokens need, so that it lands on the matrix whose text runs into
+// it, not on the one before, which was whole.
 class TokenReader {
  public:
   static constexpr std::size_t kLongestToken = kLongestName;
@@ -63,13 +71,19 @@ class TokenReader {
   // false, for Next to split the token off as usual.
   template <class Parse>
   bool TryNext(Parse parse) {
-    if (end_ - begin_ < kLookahead && !atEnd_) Refill(begin_);
+    if (end_ - begin_ < kLookahead && !atEnd_) Refill(begin_, Need::kAhead);
     std::size_t start = begin_;
     while (start < end_ && IsSpace(buffer_[start])) ++start;
     const char* const stop = parse(buffer_.data() + start, buffer_.data() + end_);
     if (stop == nullptr || stop == buffer_.data() + end_ || !IsSpace(*stop)) return false;
     begin_ = static_cast<std::size_t>(stop - buffer_.data());
     return true;
+  }
+
+  // Throws the error held back by a read ahead, if any: the one a read of
+  // the bytes after those taken so far would throw.
+  void ThrowHeld() const {
+    if (held_) std::rethrow_exception(held_);
   }
 
   // Where the first byte not yet taken lies in the source.
@@ -92,17 +106,27 @@ class TokenReader {
   // Skips white space, refilling as needed; false at the end of the input.
   bool SkipSpace();
   // Makes at least `bytes` bytes from begin_ on available where the input
-  // has them.
+  // has them, or where a read ahead fails. Then a token that reaches the
+  // end of what is in the buffer ends there only at the end of the input:
+  // before a failed read, the failure is thrown.
   void Want(std::size_t bytes);
+  void ThrowHeldAt(std::size_t stop) const {
+    if (stop == end_) ThrowHeld();
+  }
 
-  // Reads more input behind what is kept from `keepFrom` on; false at the end.
-  bool Refill(std::size_t keepFrom);
+  // Whether a read is needed for the next token, or only looks ahead.
+  enum class Need { kNeeded, kAhead };
+
+  // Reads more input behind what is kept from `keepFrom` on; false at the
+  // end, or after a read ahead that failed, whose error is then held.
+  bool Refill(std::size_t keepFrom, Need need = Need::kNeeded);
 
   ByteSource& source_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // end of the bytes read
   bool atEnd_ = false;
+  std::exception_ptr held_;  // the error of a read ahead, for the next needed read
   std::uint64_t taken_ = 0;  // bytes read from the source so far
 };
 

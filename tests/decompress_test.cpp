@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -277,6 +278,76 @@ TEST(Decompressing, FeedsTheMatrixReader) {
     EXPECT_EQ(m.names(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(m(1, 2), 3);
   }
+}
+
+// Datasets one after another, where the bytes after a matrix cannot be
+// decoded: the reader reads ahead into them while it takes the matrix's
+// last record, yet the error belongs to the next matrix when the text of
+// this one is whole, and to this one when it is not (a last token may go
+// on, or a pair list continue).
+TEST(Decompressing, BlamesTheMatrixWhoseTextRunsIntoTheDamage) {
+  const std::string matrix = "3\nA 0 1 2\nB 1 0 3\nC 2 3 0\n";
+  const std::string lower = "3\nA\nB 1\nC 2 3\n";
+  const std::string pairs = "A\tB\t1\nA\tC\t2\nB\tC\t3\n";
+  const std::string notGzip = "the gzip data is followed by bytes that are not gzip";
+  const std::string truncated = "the gzip data ends before its end (truncated file?)";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Layout layout;
+    int whole;  // the matrices read before the error
+    std::string message;
+  };
+  const Case cases[] = {
+      {"gzip, bzip2", Gzip(matrix) + Bzip2(matrix), Layout::kSquare, 1, notGzip},
+      {"gzip, zstd", Gzip(matrix) + Zstd(matrix), Layout::kSquare, 1, notGzip},
+      {"zstd, gzip", Zstd(matrix) + Gzip(matrix), Layout::kSquare, 1,
+       "the zstd data is followed by bytes that are not zstd"},
+      {"bzip2, gzip", Bzip2(matrix) + Gzip(matrix), Layout::kSquare, 1,
+       "the bzip2 data is followed by bytes that are not bzip2"},
+      {"gzip, text", Gzip(matrix) + "3\nA 0\n", Layout::kSquare, 1, notGzip},
+      {"gzip, gzip cut short", Gzip(matrix) + Gzip(matrix).substr(0, 20), Layout::kSquare, 1, truncated},
+      {"two gzip, bzip2", Gzip(matrix) + Gzip(matrix) + Bzip2(matrix), Layout::kSquare, 2, notGzip},
+      {"lower, gzip, bzip2", Gzip(lower) + Bzip2(lower), Layout::kLower, 1, notGzip},
+      {"no newline after the last distance", Gzip(matrix.substr(0, matrix.size() - 1)) + Bzip2(matrix),
+       Layout::kSquare, 0, notGzip},
+      // Read ahead before the bad distance is looked at, as it always was.
+      {"a bad distance after it", Gzip("3\nA 0 1 2\nB 1 0 3\nC 2 x 0\n") + Bzip2(matrix), Layout::kSquare, 0,
+       notGzip},
+      {"pairs ended by a blank line", Gzip(pairs + "\n") + Bzip2(pairs), Layout::kPairs, 1, notGzip},
+      {"pairs that may go on", Gzip(pairs) + Bzip2(pairs), Layout::kPairs, 0, notGzip},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t inChunk : {std::size_t{7}, kWhole}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(inChunk));
+      ReadOptions options;
+      options.layout = c.layout;
+      MatrixReader reader(std::make_unique<ChunkedSource>(c.bytes, inChunk), options);
+      int read = 0;
+      std::string error = "no error";
+      try {
+        while (const std::optional<DistanceMatrix> m = reader.Next()) {
+          EXPECT_EQ(m->names(), (std::vector<std::string>{"A", "B", "C"}));
+          EXPECT_EQ((*m)(1, 2), 3);
+          ++read;
+        }
+      } catch (const InputError& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(read, c.whole);
+      EXPECT_EQ(error, c.message);
+    }
+  }
+  // A caller that takes one matrix hears of it at once.
+  EXPECT_THROW(
+      {
+        std::istringstream stream(Gzip(matrix) + Bzip2(matrix));
+        ReadMatrix(stream);
+      },
+      InputError);
+  MatrixReader reader(std::make_unique<ChunkedSource>(Gzip(matrix) + "3\n", kWhole));
+  EXPECT_TRUE(reader.Next());
+  EXPECT_THROW(reader.ThrowHeldError(), InputError);
 }
 
 }  // namespace

@@ -126,6 +126,15 @@ class MatrixReader {
   // ReadMatrix does.
   std::optional<DistanceMatrix> Next();
 
+  // Throws the error, if any, that reading ahead past the matrix Next()
+  // returned last ran into (compressed data that is corrupt, or followed
+  // by bytes of another kind; a read error), and that Next() throws once
+  // the text of the next matrix reaches it. A matrix whose text ends
+  // before such an error is whole, and comes first. For a caller that
+  // takes one matrix and wants what was read of the input sound, as
+  // ReadMatrix does.
+  void ThrowHeldError() const;
+
  private:
   struct State;
   explicit MatrixReader(std::unique_ptr<State> state);
