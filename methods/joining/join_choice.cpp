@@ -52,7 +52,8 @@ class BestCandidates {
  public:
   explicit BestCandidates(std::size_t size) : size_(size) {}
   bool full() const { return heap_.size() == size_; }
-  double worst() const { return full() ? heap_.front().criterion : kInfinity; }
+  // The pair a candidate must rank before to enter, once full.
+  const Candidate& worst() const { return heap_.front(); }
   void Offer(const Candidate& candidate) {
     if (!full()) {
       heap_.push_back(candidate);
@@ -73,9 +74,24 @@ class BestCandidates {
   std::vector<Candidate> heap_;
 };
 
+// The least that the pairs of row `high` from `entry` on can rank: their
+// criterion is at least this one, the row's own sum and the largest one
+// given, since the key is never above the distance; a pair at this
+// criterion has at least the key as distance, and at that distance at
+// least the entry's id as `low` (a row holds the lower ids of its pairs,
+// in the order of ByKey).
+Candidate Floor(double factor, const NeighborJoining::RowEntry& entry, double ownAndLargest, int high) {
+  const double key = entry.key;
+  return {factor * key - ownAndLargest, key, entry.id, high};
+}
+
 }  // namespace
 
-bool ByKey(const NeighborJoining::RowEntry& a, const NeighborJoining::RowEntry& b) { return a.key < b.key; }
+// Equal keys in id order, so that a row read up to an entry has read every
+// entry of a smaller distance, and of the same one with a smaller id.
+bool ByKey(const NeighborJoining::RowEntry& a, const NeighborJoining::RowEntry& b) {
+  return a.key != b.key ? a.key < b.key : a.id < b.id;
+}
 
 void NeighborJoining::SortedRow::SortThrough(std::size_t index) {
   if (index < sorted) return;
@@ -144,9 +160,12 @@ Candidate NeighborJoining::PlainCandidate(int a, int b) const {
 }
 
 // The `size` best pairs by the criterion on (estimated) row sums. A row is
-// left at the first entry whose bound, with the largest row sum as partner,
-// exceeds the worst pair kept: later entries have larger distances. Equal
-// bounds are read, so ties are settled as in a full scan.
+// left at the first entry whose floor, with the largest row sum as partner,
+// does not rank before the worst pair kept: later entries have larger
+// distances, or the same distance and larger ids. A floor that ties the
+// worst pair's criterion is ranked by the rest of the order, so that rows
+// of tied pairs (identical taxa, equal distances) are left after an entry
+// or two, and ties are still settled as in a full scan.
 std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   EstimateRowSums();
   double largest = -kInfinity;
@@ -155,6 +174,7 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   BestCandidates best(size);
   for (int a : active_) {
     SortedRow& row = sortedRows_[static_cast<std::size_t>(a)];
+    const int idA = IdOf(a);
     const double own = rowEstimate_[static_cast<std::size_t>(a)];
     std::size_t read = 0, retired = 0;
     for (; read < row.entries.size(); ++read) {
@@ -165,7 +185,7 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
         ++retired;
         continue;
       }
-      if (best.full() && factor * static_cast<double>(entry.key) - (own + largest) > best.worst()) break;
+      if (best.full() && !Before(Floor(factor, entry, own + largest, idA), best.worst())) break;
       best.Offer(PlainCandidate(a, b));
     }
     // Entries of joined nodes are dropped once they are a good part of
