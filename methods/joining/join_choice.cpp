@@ -95,8 +95,15 @@ bool ByKey(const NeighborJoining::RowEntry& a, const NeighborJoining::RowEntry& 
 
 void NeighborJoining::SortedRow::SortThrough(std::size_t index) {
   if (index < sorted) return;
-  const std::size_t end = std::min(entries.size(), std::max(index + 1, 2 * sorted + 32));
   const auto begin = entries.begin();
+  // A row already in order (a taxon's, when its distances tie) is taken
+  // whole; elsewhere the first entries out of order end the look.
+  if (std::is_sorted(begin + static_cast<std::ptrdiff_t>(sorted), entries.end(), ByKey)) {
+    sorted = entries.size();
+    return;
+  }
+  const std::size_t end = std::min(entries.size(), std::max(index + 1, sorted + step));
+  step *= 2;
   std::nth_element(begin + static_cast<std::ptrdiff_t>(sorted), begin + static_cast<std::ptrdiff_t>(end) - 1,
                    entries.end(), ByKey);
   std::sort(begin + static_cast<std::ptrdiff_t>(sorted), begin + static_cast<std::ptrdiff_t>(end) - 1, ByKey);
@@ -128,16 +135,22 @@ void NeighborJoining::AddSortedRow(int slot) {
   sortedRows_[static_cast<std::size_t>(slot)] = std::move(row);
 }
 
-// Drops the entries of joined nodes, keeping the order.
-void NeighborJoining::DropRetired(SortedRow& row) {
-  std::size_t kept = 0, keptSorted = 0;
-  for (std::size_t k = 0; k < row.entries.size(); ++k) {
-    if (SlotOf(row.entries[k].id) == kRetired) continue;
-    if (k < row.sorted) ++keptSorted;
-    row.entries[kept++] = row.entries[k];
+// Drops the entries of joined nodes among those read, the first `read`
+// from the row's beginning, keeping the order: the kept ones move up to
+// the end of the part read, which stays in order, and the row begins
+// after the dropped ones. The storage before the beginning is let go once
+// it is half of the row.
+void NeighborJoining::DropRetired(SortedRow& row, std::size_t read) {
+  const auto at = [&](std::size_t k) -> RowEntry& { return row.entries[k]; };
+  std::size_t kept = row.begin + read;
+  for (std::size_t k = row.begin + read; k-- > row.begin;)
+    if (SlotOf(at(k).id) != kRetired) at(--kept) = at(k);
+  row.begin = kept;
+  if (2 * row.begin > row.entries.size()) {
+    row.entries.erase(row.entries.begin(), row.entries.begin() + static_cast<std::ptrdiff_t>(row.begin));
+    row.sorted -= row.begin;
+    row.begin = 0;
   }
-  row.entries.resize(kept);
-  row.sorted = keptSorted;
 }
 
 // R_a as it would be with all r - 1 partners known: the mean of the known
@@ -177,9 +190,9 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
     const int idA = IdOf(a);
     const double own = rowEstimate_[static_cast<std::size_t>(a)];
     std::size_t read = 0, retired = 0;
-    for (; read < row.entries.size(); ++read) {
-      row.SortThrough(read);
-      const RowEntry entry = row.entries[read];
+    for (; row.begin + read < row.entries.size(); ++read) {
+      row.SortThrough(row.begin + read);
+      const RowEntry entry = row.entries[row.begin + read];
       const int b = SlotOf(entry.id);
       if (b == kRetired) {
         ++retired;
@@ -190,7 +203,7 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
     }
     // Entries of joined nodes are dropped once they are a good part of
     // what is read, so that reading stays proportional to what counts.
-    if (retired > 16 && 2 * retired > read) DropRetired(row);
+    if (2 * retired > read) DropRetired(row, read);
   }
   return best.Sorted();
 }

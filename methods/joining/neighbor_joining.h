@@ -53,16 +53,22 @@ class NeighborJoining {
     int high;
   };
 
-  // A row of the pruned search, sorted lazily: its first `sorted`
-  // entries are in order and none after them is smaller, so a search that
-  // stops early never pays for sorting the rest.
+  // A row of the pruned search, sorted lazily: its entries from `begin`
+  // up to `sorted` are in order and none after them is smaller, so a
+  // search that stops early never pays for sorting the rest. Entries of
+  // joined nodes are dropped from the front of the part in order, and each
+  // sort puts twice as many more in order as the last, so that a row whose
+  // front is always being dropped (the joins of tied pairs) is sorted
+  // O(log) times, not once every few joins.
   struct RowEntry {
     float key;
     int id;
   };
   struct SortedRow {
     std::vector<RowEntry> entries;
+    std::size_t begin = 0;
     std::size_t sorted = 0;
+    std::size_t step = 32;
     void SortThrough(std::size_t index);
   };
 
@@ -105,7 +111,7 @@ class NeighborJoining {
   Candidate BestOfFour();
   void BuildSortedRows();
   void AddSortedRow(int slot);
-  void DropRetired(SortedRow& row);
+  void DropRetired(SortedRow& row, std::size_t read);
   void EstimateRowSums();
   Candidate PlainCandidate(int a, int b) const;
   std::vector<Candidate> PlainShortlist(std::size_t size);
