@@ -75,23 +75,25 @@ class BestCandidates {
 };
 
 // The least that the pairs of row `high` from `entry` on can rank: their
-// criterion is at least this one, the row's own sum and the largest one
-// given, since the key is never above the distance; a pair at this
-// criterion has at least the key as distance, and at that distance at
-// least the entry's id as `low` (a row holds the lower ids of its pairs,
-// in the order of ByKey).
-Candidate Floor(double factor, const NeighborJoining::RowEntry& entry, double ownAndLargest, int high) {
-  const double key = entry.key;
-  return {factor * key - ownAndLargest, key, entry.id, high};
+// criterion is at least `floor`, the criterion of the entry's key with the
+// largest row sum as partner, since the key is never above the distance; a
+// pair at that criterion has at least the key as distance, and at that
+// distance at least the entry's id as `low` (a row holds the lower ids of
+// its pairs, in the order of ByKey).
+Candidate Floor(double floor, const NeighborJoining::RowEntry& entry, int high) {
+  return {floor, static_cast<double>(entry.key), entry.id, high};
 }
 
 }  // namespace
 
 // Equal keys in id order, so that a row read up to an entry has read every
 // entry of a smaller distance, and of the same one with a smaller id.
-bool ByKey(const NeighborJoining::RowEntry& a, const NeighborJoining::RowEntry& b) {
-  return a.key != b.key ? a.key < b.key : a.id < b.id;
-}
+// (A function object, so that the sorts inline it.)
+constexpr struct {
+  bool operator()(const NeighborJoining::RowEntry& a, const NeighborJoining::RowEntry& b) const {
+    return a.key != b.key ? a.key < b.key : a.id < b.id;
+  }
+} ByKey;
 
 void NeighborJoining::SortedRow::SortThrough(std::size_t index) {
   if (index < sorted) return;
@@ -188,7 +190,7 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   for (int a : active_) {
     SortedRow& row = sortedRows_[static_cast<std::size_t>(a)];
     const int idA = IdOf(a);
-    const double own = rowEstimate_[static_cast<std::size_t>(a)];
+    const double ownAndLargest = rowEstimate_[static_cast<std::size_t>(a)] + largest;
     std::size_t read = 0, retired = 0;
     for (; row.begin + read < row.entries.size(); ++read) {
       row.SortThrough(row.begin + read);
@@ -198,7 +200,8 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
         ++retired;
         continue;
       }
-      if (best.full() && !Before(Floor(factor, entry, own + largest, idA), best.worst())) break;
+      const double floor = factor * static_cast<double>(entry.key) - ownAndLargest;
+      if (best.full() && floor >= best.worst().criterion && !Before(Floor(floor, entry, idA), best.worst())) break;
       best.Offer(PlainCandidate(a, b));
     }
     // Entries of joined nodes are dropped once they are a good part of
