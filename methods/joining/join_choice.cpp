@@ -113,26 +113,28 @@ void NeighborJoining::SortedRow::SortThrough(std::size_t index) {
 }
 
 void NeighborJoining::BuildSortedRows() {
+  FindZeroGroups();
   sortedRows_.assign(stride_, {});
-  // A taxon's row holds the taxa before it: every pair once.
+  // A taxon's row holds the taxa before it: every pair once, but those of
+  // a group at distance 0.
   for (int a : active_) {
     std::vector<RowEntry>& row = sortedRows_[static_cast<std::size_t>(a)].entries;
     for (int b : active_) {
       if (b >= a) break;
       const double d = distance(a, b);
-      if (Known(d)) row.push_back({KeyBelow(d), IdOf(b)});
+      if (Known(d) && !SameZeroGroup(IdOf(a), IdOf(b))) row.push_back({KeyBelow(d), IdOf(b)});
     }
   }
 }
 
-// A new node's row holds every active node.
+// A new node's row holds every active node but those of its group.
 void NeighborJoining::AddSortedRow(int slot) {
   SortedRow row;
   row.entries.reserve(active_.size());
   for (int b : active_) {
     if (b == slot) continue;
     const double d = distance(slot, b);
-    if (Known(d)) row.entries.push_back({KeyBelow(d), IdOf(b)});
+    if (Known(d) && !SameZeroGroup(IdOf(slot), IdOf(b))) row.entries.push_back({KeyBelow(d), IdOf(b)});
   }
   sortedRows_[static_cast<std::size_t>(slot)] = std::move(row);
 }
@@ -187,6 +189,9 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   for (int a : active_) largest = std::max(largest, rowEstimate_[static_cast<std::size_t>(a)]);
   const auto factor = static_cast<double>(activeCount() - 2);
   BestCandidates best(size);
+  std::vector<Candidate> fromGroups;
+  OfferZeroGroups(fromGroups);
+  for (const Candidate& candidate : fromGroups) best.Offer(candidate);
   for (int a : active_) {
     SortedRow& row = sortedRows_[static_cast<std::size_t>(a)];
     const int idA = IdOf(a);

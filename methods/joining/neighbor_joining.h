@@ -127,6 +127,14 @@ class NeighborJoining {
   QuartetScore ScoreQuartets(const Candidate& pair, const std::vector<int>& partners,
                              const std::vector<double>& among);
 
+  // Groups of active nodes at distance 0 from each other, on a complete
+  // matrix: their pairs stay out of the sorted rows, and each group hands
+  // the search its best pair instead.
+  void FindZeroGroups();
+  bool SameZeroGroup(int idA, int idB) const;
+  void OfferZeroGroups(std::vector<Candidate>& offers) const;
+  void UpdateZeroGroups(const Candidate& pair, int newId);
+
   // The join itself.
   void JoinPair(const Candidate& pair);
   void BranchLengths(int x, int y, double& lengthX, double& lengthY);
@@ -154,6 +162,7 @@ class NeighborJoining {
   std::vector<int> knownCount_;
   std::vector<double> rowEstimate_;  // R_a scaled up to r - 1 partners
   std::int64_t missingPairs_ = 0;  // among active nodes
+  bool anyZero_ = false;  // some distance given is 0
 
   // Rows sorted by distance, for the pruned search: each active node's
   // known partners among the nodes active when it was made, smallest
@@ -173,6 +182,12 @@ class NeighborJoining {
     CommonPartners common;
   };
   std::vector<CachedPair> commonCache_;
+
+  // Each node's group by id (kNoGroup: none), and each group's active
+  // members in increasing id order; a group of fewer than two is done.
+  static constexpr int kNoGroup = -1;
+  std::vector<int> zeroGroupOf_;
+  std::vector<std::vector<int>> zeroGroups_;
 
   std::vector<Join> joins_;
   std::vector<std::pair<int, double>> centre_;  // ids and lengths at the root
