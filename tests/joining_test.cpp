@@ -189,6 +189,27 @@ TEST(TiedJoining, GivesThePlainJoiningsTree) {
   }
 }
 
+// Three taxa at distance 0 from each other, the last far from the other
+// two: its sum with either row sum of the first two rounds to the same
+// value, so both of its pairs tie and the first taxon's wins by its id,
+// though the first two taxa's own pair is no such tie. Both programs sum
+// the same terms in the same order here, so the plain joining's tree is
+// the one to give, though its check calls the tie close.
+TEST(TiedJoining, AGroupAtDistanceZeroOffersItsPairThatTiesByRounding) {
+  constexpr double kFar = 1e30;
+  const Square square = {{0, 0, 0, 1, 1},       {0, 0, 0, 2, 2},       {0, 0, 0, kFar, kFar},
+                         {1, 2, kFar, 0, 1},    {1, 2, kFar, 1, 0}};
+  const DistanceMatrix matrix = Named(square);
+  for (const Method method : kJoiningMethods) {
+    SCOPED_TRACE(NameOf(method));
+    const TreeResult result = Build(matrix, method);
+    ASSERT_TRUE(result.tree);
+    const Tree expected = reference::JoinNeighbors(matrix, method).tree;
+    EXPECT_TRUE(SameTree(*result.tree, expected));
+    EXPECT_EQ(result.tree->parent(result.tree->LeafOf(0)), result.tree->parent(result.tree->LeafOf(2)));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Complete, JoiningAgainstReference, ::testing::ValuesIn(kCompleteSources),
                          [](const ::testing::TestParamInfo<Source>& info) {
                            return std::string(info.param.name);

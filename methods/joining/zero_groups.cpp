@@ -14,8 +14,10 @@
 // Groups are taken only on a complete matrix, where the search keeps one
 // pair; the distances between active nodes never change, so a group stays
 // a group as its members are joined away. The node made of two members
-// joins their group when its distances to the others are 0 too (neighbor
-// joining: always; BioNJ and MVR: when the two members' row sums are equal).
+// joins their group when its distances to the others are 0 too: with every
+// method here it is, as the two members' distances (and variances) to the
+// others are 0 and the branch lengths come off both sides equally, but it
+// is the distances that decide.
 
 #include <algorithm>
 #include <limits>
