@@ -54,7 +54,7 @@ void NeighborJoining::FindZeroGroups() {
 }
 
 bool NeighborJoining::SameZeroGroup(int idA, int idB) const {
-  if (zeroGroupOf_.empty()) return false;
+  if (zeroGroups_.empty()) return false;
   const int group = zeroGroupOf_[static_cast<std::size_t>(idA)];
   return group != kNoGroup && group == zeroGroupOf_[static_cast<std::size_t>(idB)];
 }
