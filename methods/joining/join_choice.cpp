@@ -97,18 +97,17 @@ constexpr struct {
 
 void NeighborJoining::SortedRow::SortThrough(std::size_t index) {
   if (index < sorted) return;
-  const auto begin = entries.begin();
+  const auto first = entries.begin();
   // A row already in order (a taxon's, when its distances tie) is taken
   // whole; elsewhere the first entries out of order end the look.
-  if (std::is_sorted(begin + static_cast<std::ptrdiff_t>(sorted), entries.end(), ByKey)) {
+  if (std::is_sorted(first + static_cast<std::ptrdiff_t>(sorted), entries.end(), ByKey)) {
     sorted = entries.size();
     return;
   }
-  const std::size_t end = std::min(entries.size(), std::max(index + 1, sorted + step));
-  step *= 2;
-  std::nth_element(begin + static_cast<std::ptrdiff_t>(sorted), begin + static_cast<std::ptrdiff_t>(end) - 1,
+  const std::size_t end = std::min(entries.size(), std::max(index + 1, 2 * sorted - begin + 32));
+  std::nth_element(first + static_cast<std::ptrdiff_t>(sorted), first + static_cast<std::ptrdiff_t>(end) - 1,
                    entries.end(), ByKey);
-  std::sort(begin + static_cast<std::ptrdiff_t>(sorted), begin + static_cast<std::ptrdiff_t>(end) - 1, ByKey);
+  std::sort(first + static_cast<std::ptrdiff_t>(sorted), first + static_cast<std::ptrdiff_t>(end) - 1, ByKey);
   sorted = end;
 }
 

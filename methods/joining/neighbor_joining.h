@@ -56,10 +56,9 @@ class NeighborJoining {
   // A row of the pruned search, sorted lazily: its entries from `begin`
   // up to `sorted` are in order and none after them is smaller, so a
   // search that stops early never pays for sorting the rest. Entries of
-  // joined nodes are dropped from the front of the part in order, and each
-  // sort puts twice as many more in order as the last, so that a row whose
-  // front is always being dropped (the joins of tied pairs) is sorted
-  // O(log) times, not once every few joins.
+  // joined nodes are dropped from the front of the part in order, so that
+  // a row whose first entries are joined away at every join (the joins of
+  // tied pairs) is not compacted whole every few joins.
   struct RowEntry {
     float key;
     int id;
@@ -68,7 +67,6 @@ class NeighborJoining {
     std::vector<RowEntry> entries;
     std::size_t begin = 0;
     std::size_t sorted = 0;
-    std::size_t step = 32;
     void SortThrough(std::size_t index);
   };
 
@@ -131,7 +129,11 @@ class NeighborJoining {
   // matrix: their pairs stay out of the sorted rows, and each group hands
   // the search its best pair instead.
   void FindZeroGroups();
-  bool SameZeroGroup(int idA, int idB) const;
+  bool SameZeroGroup(int idA, int idB) const {
+    if (zeroGroups_.empty()) return false;
+    const int group = zeroGroupOf_[static_cast<std::size_t>(idA)];
+    return group != kNoGroup && group == zeroGroupOf_[static_cast<std::size_t>(idB)];
+  }
   void OfferZeroGroups(std::vector<Candidate>& offers) const;
   void UpdateZeroGroups(const Candidate& pair, int newId);
 

@@ -53,12 +53,6 @@ void NeighborJoining::FindZeroGroups() {
   }
 }
 
-bool NeighborJoining::SameZeroGroup(int idA, int idB) const {
-  if (zeroGroups_.empty()) return false;
-  const int group = zeroGroupOf_[static_cast<std::size_t>(idA)];
-  return group != kNoGroup && group == zeroGroupOf_[static_cast<std::size_t>(idB)];
-}
-
 // Each group's best pair: the largest sum of two row sums, as summed in
 // floating point, then the smallest ids. A pair with that sum has both its
 // members among those whose sum with the largest row sum is that sum
