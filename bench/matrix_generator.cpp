@@ -6,7 +6,7 @@
 namespace tritree::bench {
 namespace {
 
-constexpr std::array<std::pair<Kind, std::string_view>, 15> kNames{{
+constexpr std::array<std::pair<Kind, std::string_view>, 21> kNames{{
     {Kind::kExact, "exact"},
     {Kind::kTree, "tree"},
     {Kind::kRandomMissing, "missing"},
@@ -22,6 +22,12 @@ constexpr std::array<std::pair<Kind, std::string_view>, 15> kNames{{
     {Kind::kGroupNoise, "groupnoise"},
     {Kind::kGroupTies, "groupties"},
     {Kind::kGroupBlocks, "groupblocks"},
+    {Kind::kIdentical, "identical"},
+    {Kind::kTwins, "twins"},
+    {Kind::kDuplicates8, "dup8"},
+    {Kind::kDuplicates64, "dup64"},
+    {Kind::kHalfDuplicates, "halfdup"},
+    {Kind::kTwoValues, "twovalues"},
 }};
 
 // splitmix64: a fixed, portable mixing of 64 bits.
@@ -39,8 +45,17 @@ double UnitInterval(std::uint64_t bits) { return static_cast<double>(bits >> 11)
 bool TreeBased(Kind kind) {
   return kind != Kind::kTies && kind != Kind::kAllEqual && kind != Kind::kNearTies &&
          kind != Kind::kFallback && kind != Kind::kNonMetric && kind != Kind::kGroups &&
-         kind != Kind::kGroupTies && kind != Kind::kGroupBlocks;
+         kind != Kind::kGroupTies && kind != Kind::kGroupBlocks && kind != Kind::kIdentical &&
+         kind != Kind::kTwoValues;
 }
+
+// The kinds of identical groups over a tree of groups.
+bool Duplicated(Kind kind) {
+  return kind == Kind::kTwins || kind == Kind::kDuplicates8 || kind == Kind::kDuplicates64 ||
+         kind == Kind::kHalfDuplicates;
+}
+
+constexpr int kLargestDuplicateGroup = 50;
 
 constexpr int kGroups = 4;
 constexpr int kNoisyGroups = 4;
@@ -76,6 +91,7 @@ std::vector<Kind> AllKinds() {
 // every edge gets its length.
 MatrixGenerator::MatrixGenerator(int n, Kind kind, std::uint64_t seed)
     : n_(n), kind_(kind), seed_(Mix(seed)), leaves_(kind == Kind::kGroupNoise ? kNoisyGroups : n) {
+  if (Duplicated(kind)) AssignDuplicates();
   if (!TreeBased(kind) || leaves_ < 2) return;
   n = leaves_;
   const int root = n;
@@ -108,6 +124,31 @@ MatrixGenerator::MatrixGenerator(int n, Kind kind, std::uint64_t seed)
     neighbours_[v].push_back(parent_[v]);
     neighbours_[static_cast<std::size_t>(parent_[v])].push_back(static_cast<int>(v));
   }
+}
+
+// Groups of the size of the kind, numbered by their first taxon; for
+// kHalfDuplicates, groups of 1 to 50 until half the taxa are placed, the
+// rest alone, then the taxa shuffled. The groups are the tree's leaves.
+void MatrixGenerator::AssignDuplicates() {
+  const int size = kind_ == Kind::kTwins ? 2 : kind_ == Kind::kDuplicates8 ? 8 : kind_ == Kind::kDuplicates64 ? 64 : 0;
+  duplicateGroup_.assign(static_cast<std::size_t>(n_), 0);
+  std::uint64_t state = seed_ ^ 0x5bd1e995;
+  int group = 0;
+  for (int i = 0; i < n_; ++group) {
+    int take = size;
+    if (size == 0) {
+      state = Mix(state);
+      take = 2 * i < n_ ? 1 + static_cast<int>(state % kLargestDuplicateGroup) : 1;
+    }
+    for (int k = 0; k < take && i < n_; ++k) duplicateGroup_[static_cast<std::size_t>(i++)] = group;
+  }
+  if (size == 0)
+    for (int i = n_ - 1; i > 0; --i) {
+      state = Mix(state);
+      std::swap(duplicateGroup_[static_cast<std::size_t>(i)],
+                duplicateGroup_[static_cast<std::size_t>(state % static_cast<std::uint64_t>(i + 1))]);
+    }
+  leaves_ = group;
 }
 
 double MatrixGenerator::Uniform(std::uint64_t salt, int i, int j) const {
@@ -173,6 +214,17 @@ void MatrixGenerator::Row(int i, std::vector<double>& row) const {
   if (kind_ == Kind::kGroupNoise) {
     fromGroup.resize(static_cast<std::size_t>(leaves_));
     TreeDistances(Group(i), fromGroup);
+  } else if (Duplicated(kind_)) {
+    const int own = duplicateGroup_[static_cast<std::size_t>(i)];
+    fromGroup.assign(static_cast<std::size_t>(leaves_), 0.0);
+    if (leaves_ >= 2) TreeDistances(own, fromGroup);
+    for (int j = 0; j < n_; ++j) {
+      const int other = duplicateGroup_[static_cast<std::size_t>(j)];
+      // The noise of a pair of groups, the same for each of their taxa.
+      const double d = own == other ? 0 : Noisy(fromGroup[static_cast<std::size_t>(other)], own, other);
+      row[static_cast<std::size_t>(j)] = static_cast<float>(d);
+    }
+    return;
   } else if (TreeBased(kind_) && n_ >= 2) {
     TreeDistances(i, row);
   }
@@ -190,6 +242,8 @@ void MatrixGenerator::Row(int i, std::vector<double>& row) const {
       case Kind::kGroupTies: d = 1 + static_cast<int>(3 * Uniform(4, a, b)); break;
       case Kind::kTies: d = 1 + static_cast<int>(3 * Uniform(4, a, b)); break;
       case Kind::kAllEqual: d = 1; break;
+      case Kind::kIdentical: d = 0; break;
+      case Kind::kTwoValues: d = 1 + static_cast<int>(2 * Uniform(9, a, b)); break;
       case Kind::kNearTies: d = 1 + static_cast<int>(9 * Uniform(7, a, b)) * 0x1p-22; break;
       case Kind::kFallback: d = a % 2 == b % 2 ? 0 : 1 + 9 * Uniform(5, a, b); break;
       case Kind::kNonMetric: d = 0.1 + 9.9 * Uniform(6, a, b); break;

@@ -35,6 +35,15 @@ enum class Kind {
                    // numbers 1 to 3 between them
   kGroupBlocks,    // kGroups whose first and third group know only the
                    // second and themselves
+  kIdentical,      // every distance 0: n identical taxa
+  kTwins,          // groups of 2 identical taxa (distance 0 within, the
+                   // same distances to every other taxon), between the
+                   // groups a tree metric with 2% noise drawn per pair of groups
+  kDuplicates8,    // the same with groups of 8
+  kDuplicates64,   // the same with groups of 64
+  kHalfDuplicates, // the same with half the taxa in groups of 1 to 50 and
+                   // the other half alone, in a random order
+  kTwoValues,      // each distance 1 or 2 at random
 };
 
 // The kind's name on the command line, and back.
@@ -60,6 +69,7 @@ class MatrixGenerator {
   double Noisy(double d, int i, int j) const;
   bool Missing(int i, int j) const;
   int Group(int i) const;
+  void AssignDuplicates();
   double BetweenThreeGroups(int gi, int gj) const;
 
   int n_;
@@ -70,6 +80,8 @@ class MatrixGenerator {
   std::vector<int> parent_;
   std::vector<double> length_;
   std::vector<std::vector<int>> neighbours_;
+  // The kinds of identical groups: each taxon's group, a leaf of the tree.
+  std::vector<int> duplicateGroup_;
 };
 
 }  // namespace tritree::bench

@@ -111,6 +111,15 @@ const Source kCompleteSources[] = {
     {"zero_within_odd_and_even", Generated<bench::Kind::kFallback>},
     {"near_ties", NearTies},
     {"all_zero", AllZero},
+    // Identical taxa: distance 0 within a group, the same distances to all
+    // others, so that every pair of a group ties, and so do its pairs with
+    // any other taxon.
+    {"twins", Generated<bench::Kind::kTwins>},
+    {"groups_of_8", Generated<bench::Kind::kDuplicates8>},
+    {"groups_of_64", Generated<bench::Kind::kDuplicates64>},
+    {"half_in_groups", Generated<bench::Kind::kHalfDuplicates>},
+    {"zero_within_noisy_groups", Generated<bench::Kind::kGroupNoise>},
+    {"two_values", Generated<bench::Kind::kTwoValues>},
 };
 
 struct Sizes {
@@ -154,6 +163,51 @@ TEST_P(JoiningAgainstReference, GivesThePlainJoiningsTree) {
   // Rounding must not have decided every matrix, or nothing was tested.
   EXPECT_GT(compared[0], 0);
   EXPECT_GT(compared[1], 0);
+}
+
+// A row of the pruned search holds its tied distances in id order, and is
+// left at the first pair that ties the best one kept but ranks after it:
+// many small matrices of a few distinct values, where such rows are the
+// rule and where the pair that wins is often the last of its row.
+TEST(TiedJoining, GivesThePlainJoiningsTree) {
+  const Source tied[] = {{"ties_1_to_3", Generated<bench::Kind::kTies>},
+                         {"two_values", Generated<bench::Kind::kTwoValues>},
+                         {"twins", Generated<bench::Kind::kTwins>}};
+  for (const Source& source : tied) {
+    for (std::uint64_t seed = 0; seed < 400; ++seed) {
+      const int n = 5 + static_cast<int>(seed % 10);
+      const DistanceMatrix matrix = Named(source.make(n, seed));
+      for (const Method method : kJoiningMethods) {
+        SCOPED_TRACE(::testing::Message() << source.name << " " << NameOf(method) << " n=" << n << " seed=" << seed);
+        const TreeResult result = Build(matrix, method);
+        ASSERT_TRUE(result.tree);
+        const reference::JoinedTree expected = reference::JoinNeighbors(matrix, method);
+        if (expected.closeCall) continue;
+        ASSERT_TRUE(SameTree(*result.tree, expected.tree));
+      }
+    }
+  }
+}
+
+// Three taxa at distance 0 from each other, the last far from the other
+// two: its sum with either row sum of the first two rounds to the same
+// value, so both of its pairs tie and the first taxon's wins by its id,
+// though the first two taxa's own pair is no such tie. Both programs sum
+// the same terms in the same order here, so the plain joining's tree is
+// the one to give, though its check calls the tie close.
+TEST(TiedJoining, AGroupAtDistanceZeroOffersItsPairThatTiesByRounding) {
+  constexpr double kFar = 1e30;
+  const Square square = {{0, 0, 0, 1, 1},       {0, 0, 0, 2, 2},       {0, 0, 0, kFar, kFar},
+                         {1, 2, kFar, 0, 1},    {1, 2, kFar, 1, 0}};
+  const DistanceMatrix matrix = Named(square);
+  for (const Method method : kJoiningMethods) {
+    SCOPED_TRACE(NameOf(method));
+    const TreeResult result = Build(matrix, method);
+    ASSERT_TRUE(result.tree);
+    const Tree expected = reference::JoinNeighbors(matrix, method).tree;
+    EXPECT_TRUE(SameTree(*result.tree, expected));
+    EXPECT_EQ(result.tree->parent(result.tree->LeafOf(0)), result.tree->parent(result.tree->LeafOf(2)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Complete, JoiningAgainstReference, ::testing::ValuesIn(kCompleteSources),

@@ -68,6 +68,7 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
         d = kMissing;
         continue;
       }
+      anyZero_ = anyZero_ || d == 0;
       rowSum_[static_cast<std::size_t>(a)] += d;
       rowSum_[static_cast<std::size_t>(z)] += d;
       ++knownCount_[static_cast<std::size_t>(a)];

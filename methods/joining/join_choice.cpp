@@ -52,7 +52,8 @@ class BestCandidates {
  public:
   explicit BestCandidates(std::size_t size) : size_(size) {}
   bool full() const { return heap_.size() == size_; }
-  double worst() const { return full() ? heap_.front().criterion : kInfinity; }
+  // The pair a candidate must rank before to enter, once full.
+  const Candidate& worst() const { return heap_.front(); }
   void Offer(const Candidate& candidate) {
     if (!full()) {
       heap_.push_back(candidate);
@@ -73,55 +74,86 @@ class BestCandidates {
   std::vector<Candidate> heap_;
 };
 
+// The least that the pairs of row `high` from `entry` on can rank: their
+// criterion is at least `floor`, the criterion of the entry's key with the
+// largest row sum as partner, since the key is never above the distance; a
+// pair at that criterion has at least the key as distance, and at that
+// distance at least the entry's id as `low` (a row holds the lower ids of
+// its pairs, in the order of ByKey).
+Candidate Floor(double floor, const NeighborJoining::RowEntry& entry, int high) {
+  return {floor, static_cast<double>(entry.key), entry.id, high};
+}
+
 }  // namespace
 
-bool ByKey(const NeighborJoining::RowEntry& a, const NeighborJoining::RowEntry& b) { return a.key < b.key; }
+// Equal keys in id order, so that a row read up to an entry has read every
+// entry of a smaller distance, and of the same one with a smaller id.
+// (A function object, so that the sorts inline it.)
+constexpr struct {
+  bool operator()(const NeighborJoining::RowEntry& a, const NeighborJoining::RowEntry& b) const {
+    return a.key != b.key ? a.key < b.key : a.id < b.id;
+  }
+} ByKey;
 
 void NeighborJoining::SortedRow::SortThrough(std::size_t index) {
   if (index < sorted) return;
-  const std::size_t end = std::min(entries.size(), std::max(index + 1, 2 * sorted + 32));
-  const auto begin = entries.begin();
-  std::nth_element(begin + static_cast<std::ptrdiff_t>(sorted), begin + static_cast<std::ptrdiff_t>(end) - 1,
+  const auto first = entries.begin();
+  // A row already in order (a taxon's, when its distances tie) is taken
+  // whole; elsewhere the first entries out of order end the look.
+  if (std::is_sorted(first + static_cast<std::ptrdiff_t>(sorted), entries.end(), ByKey)) {
+    sorted = entries.size();
+    return;
+  }
+  const std::size_t end = std::min(entries.size(), std::max(index + 1, 2 * sorted - begin + 32));
+  std::nth_element(first + static_cast<std::ptrdiff_t>(sorted), first + static_cast<std::ptrdiff_t>(end) - 1,
                    entries.end(), ByKey);
-  std::sort(begin + static_cast<std::ptrdiff_t>(sorted), begin + static_cast<std::ptrdiff_t>(end) - 1, ByKey);
+  std::sort(first + static_cast<std::ptrdiff_t>(sorted), first + static_cast<std::ptrdiff_t>(end) - 1, ByKey);
   sorted = end;
 }
 
 void NeighborJoining::BuildSortedRows() {
+  FindZeroGroups();
   sortedRows_.assign(stride_, {});
-  // A taxon's row holds the taxa before it: every pair once.
+  // A taxon's row holds the taxa before it: every pair once, but those of
+  // a group at distance 0.
   for (int a : active_) {
     std::vector<RowEntry>& row = sortedRows_[static_cast<std::size_t>(a)].entries;
     for (int b : active_) {
       if (b >= a) break;
       const double d = distance(a, b);
-      if (Known(d)) row.push_back({KeyBelow(d), IdOf(b)});
+      if (Known(d) && !SameZeroGroup(IdOf(a), IdOf(b))) row.push_back({KeyBelow(d), IdOf(b)});
     }
   }
 }
 
-// A new node's row holds every active node.
+// A new node's row holds every active node but those of its group.
 void NeighborJoining::AddSortedRow(int slot) {
   SortedRow row;
   row.entries.reserve(active_.size());
   for (int b : active_) {
     if (b == slot) continue;
     const double d = distance(slot, b);
-    if (Known(d)) row.entries.push_back({KeyBelow(d), IdOf(b)});
+    if (Known(d) && !SameZeroGroup(IdOf(slot), IdOf(b))) row.entries.push_back({KeyBelow(d), IdOf(b)});
   }
   sortedRows_[static_cast<std::size_t>(slot)] = std::move(row);
 }
 
-// Drops the entries of joined nodes, keeping the order.
-void NeighborJoining::DropRetired(SortedRow& row) {
-  std::size_t kept = 0, keptSorted = 0;
-  for (std::size_t k = 0; k < row.entries.size(); ++k) {
-    if (SlotOf(row.entries[k].id) == kRetired) continue;
-    if (k < row.sorted) ++keptSorted;
-    row.entries[kept++] = row.entries[k];
+// Drops the entries of joined nodes among those read, the first `read`
+// from the row's beginning, keeping the order: the kept ones move up to
+// the end of the part read, which stays in order, and the row begins
+// after the dropped ones. The storage before the beginning is let go once
+// it is half of the row.
+void NeighborJoining::DropRetired(SortedRow& row, std::size_t read) {
+  const auto at = [&](std::size_t k) -> RowEntry& { return row.entries[k]; };
+  std::size_t kept = row.begin + read;
+  for (std::size_t k = row.begin + read; k-- > row.begin;)
+    if (SlotOf(at(k).id) != kRetired) at(--kept) = at(k);
+  row.begin = kept;
+  if (2 * row.begin > row.entries.size()) {
+    row.entries.erase(row.entries.begin(), row.entries.begin() + static_cast<std::ptrdiff_t>(row.begin));
+    row.sorted -= row.begin;
+    row.begin = 0;
   }
-  row.entries.resize(kept);
-  row.sorted = keptSorted;
 }
 
 // R_a as it would be with all r - 1 partners known: the mean of the known
@@ -144,33 +176,41 @@ Candidate NeighborJoining::PlainCandidate(int a, int b) const {
 }
 
 // The `size` best pairs by the criterion on (estimated) row sums. A row is
-// left at the first entry whose bound, with the largest row sum as partner,
-// exceeds the worst pair kept: later entries have larger distances. Equal
-// bounds are read, so ties are settled as in a full scan.
+// left at the first entry whose floor, with the largest row sum as partner,
+// does not rank before the worst pair kept: later entries have larger
+// distances, or the same distance and larger ids. A floor that ties the
+// worst pair's criterion is ranked by the rest of the order, so that rows
+// of tied pairs (identical taxa, equal distances) are left after an entry
+// or two, and ties are still settled as in a full scan.
 std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   EstimateRowSums();
   double largest = -kInfinity;
   for (int a : active_) largest = std::max(largest, rowEstimate_[static_cast<std::size_t>(a)]);
   const auto factor = static_cast<double>(activeCount() - 2);
   BestCandidates best(size);
+  std::vector<Candidate> fromGroups;
+  OfferZeroGroups(fromGroups);
+  for (const Candidate& candidate : fromGroups) best.Offer(candidate);
   for (int a : active_) {
     SortedRow& row = sortedRows_[static_cast<std::size_t>(a)];
-    const double own = rowEstimate_[static_cast<std::size_t>(a)];
+    const int idA = IdOf(a);
+    const double ownAndLargest = rowEstimate_[static_cast<std::size_t>(a)] + largest;
     std::size_t read = 0, retired = 0;
-    for (; read < row.entries.size(); ++read) {
-      row.SortThrough(read);
-      const RowEntry entry = row.entries[read];
+    for (; row.begin + read < row.entries.size(); ++read) {
+      row.SortThrough(row.begin + read);
+      const RowEntry entry = row.entries[row.begin + read];
       const int b = SlotOf(entry.id);
       if (b == kRetired) {
         ++retired;
         continue;
       }
-      if (best.full() && factor * static_cast<double>(entry.key) - (own + largest) > best.worst()) break;
+      const double floor = factor * static_cast<double>(entry.key) - ownAndLargest;
+      if (best.full() && floor >= best.worst().criterion && !Before(Floor(floor, entry, idA), best.worst())) break;
       best.Offer(PlainCandidate(a, b));
     }
     // Entries of joined nodes are dropped once they are a good part of
     // what is read, so that reading stays proportional to what counts.
-    if (retired > 16 && 2 * retired > read) DropRetired(row);
+    if (2 * retired > read) DropRetired(row, read);
   }
   return best.Sorted();
 }

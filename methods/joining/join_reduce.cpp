@@ -142,6 +142,7 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
   rowSum_[sx] = newSum;
   knownCount_[sx] = newKnown;
   sortedRows_[sy] = {};
+  UpdateZeroGroups(pair, newId);
   AddSortedRow(x);
   if (exact_)
     for (int z : active_)

@@ -53,15 +53,19 @@ class NeighborJoining {
     int high;
   };
 
-  // A row of the pruned search, sorted lazily: its first `sorted`
-  // entries are in order and none after them is smaller, so a search that
-  // stops early never pays for sorting the rest.
+  // A row of the pruned search, sorted lazily: its entries from `begin`
+  // up to `sorted` are in order and none after them is smaller, so a
+  // search that stops early never pays for sorting the rest. Entries of
+  // joined nodes are dropped from the front of the part in order, so that
+  // a row whose first entries are joined away at every join (the joins of
+  // tied pairs) is not compacted whole every few joins.
   struct RowEntry {
     float key;
     int id;
   };
   struct SortedRow {
     std::vector<RowEntry> entries;
+    std::size_t begin = 0;
     std::size_t sorted = 0;
     void SortThrough(std::size_t index);
   };
@@ -105,7 +109,7 @@ class NeighborJoining {
   Candidate BestOfFour();
   void BuildSortedRows();
   void AddSortedRow(int slot);
-  void DropRetired(SortedRow& row);
+  void DropRetired(SortedRow& row, std::size_t read);
   void EstimateRowSums();
   Candidate PlainCandidate(int a, int b) const;
   std::vector<Candidate> PlainShortlist(std::size_t size);
@@ -120,6 +124,18 @@ class NeighborJoining {
   std::vector<double> PartnerDistances(const std::vector<int>& partners);
   QuartetScore ScoreQuartets(const Candidate& pair, const std::vector<int>& partners,
                              const std::vector<double>& among);
+
+  // Groups of active nodes at distance 0 from each other, on a complete
+  // matrix: their pairs stay out of the sorted rows, and each group hands
+  // the search its best pair instead.
+  void FindZeroGroups();
+  bool SameZeroGroup(int idA, int idB) const {
+    if (zeroGroups_.empty()) return false;
+    const int group = zeroGroupOf_[static_cast<std::size_t>(idA)];
+    return group != kNoGroup && group == zeroGroupOf_[static_cast<std::size_t>(idB)];
+  }
+  void OfferZeroGroups(std::vector<Candidate>& offers) const;
+  void UpdateZeroGroups(const Candidate& pair, int newId);
 
   // The join itself.
   void JoinPair(const Candidate& pair);
@@ -148,6 +164,7 @@ class NeighborJoining {
   std::vector<int> knownCount_;
   std::vector<double> rowEstimate_;  // R_a scaled up to r - 1 partners
   std::int64_t missingPairs_ = 0;  // among active nodes
+  bool anyZero_ = false;  // some distance given is 0
 
   // Rows sorted by distance, for the pruned search: each active node's
   // known partners among the nodes active when it was made, smallest
@@ -167,6 +184,12 @@ class NeighborJoining {
     CommonPartners common;
   };
   std::vector<CachedPair> commonCache_;
+
+  // Each node's group by id (kNoGroup: none), and each group's active
+  // members in increasing id order; a group of fewer than two is done.
+  static constexpr int kNoGroup = -1;
+  std::vector<int> zeroGroupOf_;
+  std::vector<std::vector<int>> zeroGroups_;
 
   std::vector<Join> joins_;
   std::vector<std::pair<int, double>> centre_;  // ids and lengths at the root
