@@ -258,7 +258,8 @@ py::tuple CompleteOf(py::array distances, std::vector<std::string> names, const 
 // The main tree with each inner node labelled with the support of the
 // branch above it, from replicates given as trees or Newick lines. A
 // replicate skipped (fewer than four of the main tree's taxa) is a notice,
-// worded as tritree-support words it.
+// worded as tritree-support words it; none given, or all skipped, is an
+// error, as there.
 PyTree SupportOf(const PyTree& main, const py::list& replicates, const std::string& metric, bool percent,
                  unsigned threads) {
   tritree::SupportOptions options;
@@ -292,8 +293,11 @@ PyTree SupportOf(const PyTree& main, const py::list& replicates, const std::stri
   {
     py::gil_scoped_release release;
     result = tritree::ComputeSupport(main.tree(), trees, options);
-    labelled = tritree::LabelledWithSupport(main.tree(), result, {.percent = percent});
+    if (result.counted > 0) labelled = tritree::LabelledWithSupport(main.tree(), result, {.percent = percent});
   }
+  // As tritree-support, no tree rather than one that no replicate judged.
+  if (result.replicates == 0) throw py::value_error("no replicate is given");
+  if (result.counted == 0) throw py::value_error("no replicate holds 4 of the main tree's taxa");
   std::vector<PyMessage> messages;
   for (const tritree::SupportResult::Skipped& skipped : result.skipped)
     messages.push_back({"notice", "replicate_skipped",

@@ -64,6 +64,10 @@ def test_refusals_carry_tritree_supports_text(support_program, tmp_path, trees):
         (["((s0,s1),(s2,s3));", "((s0,s0),(s2,s3));"], "fbp", ValueError, "replicate 2"),
         (["((s0,s1),(s2,s3));"], "rf", ValueError, "unknown metric .rf.: the metrics are fbp, tbe"),
         ([3], "fbp", TypeError, "replicate 1"),
+        # Nothing to judge by: tritree-support refuses these too, rather
+        # than write the tree unlabelled.
+        ([], "fbp", ValueError, "no replicate is given"),
+        (["((s0,s1),s2);"], "tbe", ValueError, "no replicate holds 4 of the main tree's taxa"),
     ],
 )
 def test_bad_replicates(trees, replicates, metric, error, words):

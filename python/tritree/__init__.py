@@ -222,7 +222,8 @@ def branch_support(
     the tree's taxa is skipped, with a notice in the result's messages.
 
     Raises ValueError for a replicate with a name the tree lacks or a name
-    twice, Newick that does not read, or an unknown metric.
+    twice, Newick that does not read, an unknown metric, or no replicate
+    left to judge by (none given, or every one skipped).
     """
     natives = [replicate._native if isinstance(replicate, Tree) else replicate for replicate in replicates]
     native = _tritree.branch_support(tree._native, natives, metric, percent, threads)
