@@ -26,13 +26,14 @@ ThreadPool::ThreadPool(unsigned threads) : threads_(std::max(1u, threads)) {}
 // The helpers start with the first work shared, so that a run that never
 // shares any makes no thread. When the system refuses one (a limit on
 // processes, or on address space, where each thread reserves its stack),
-// the pool makes do with those it has: the same work, on fewer threads.
+// or memory for it runs out, the pool makes do with those it has: the same
+// work, on fewer threads.
 void ThreadPool::StartHelpers() {
   const unsigned wanted = threads();
   for (unsigned helper = 1; helper < wanted; ++helper) {
     try {
       helpers_.emplace_back([this] { HelpUntil(nullptr); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // a thread refused, or no memory for its handle
       threads_.store(static_cast<unsigned>(helpers_.size()) + 1, std::memory_order_relaxed);
       break;
     }
