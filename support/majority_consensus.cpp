@@ -278,6 +278,9 @@ ConsensusResult MajorityConsensus(std::span<const Tree> trees, const SupportLabe
       Rerooted rerooted;
       Reroot(tree, sharedAt, keys, rerooted);
       std::vector<int> clade(rerooted.order.size(), kRoot), above(rerooted.order.size(), Tree::kNone);
+      // For a node of a majority clade: the nearest node above it of
+      // another majority clade, or kNone.
+      std::vector<int> aboveOther(rerooted.order.size(), Tree::kNone);
       std::vector<int>& taxonUp = taxonProposed[k];
       std::vector<int>& cladeUp = cladeProposed[k];
       taxonUp.assign(static_cast<std::size_t>(count), kRoot);
@@ -293,9 +296,11 @@ ConsensusResult MajorityConsensus(std::span<const Tree> trees, const SupportLabe
           taxonUp[static_cast<std::size_t>(sharedAt[at])] = above[at] == Tree::kNone ? kRoot : clade[static_cast<std::size_t>(above[at])];
         }
         if (clade[at] != kRoot) {
-          // Past the nodes of one child that repeat the same clade.
+          // Past the nodes of one child that repeat the same clade: the
+          // nearest above them was found at the first of them.
           int w = above[at];
-          while (w != Tree::kNone && clade[static_cast<std::size_t>(w)] == clade[at]) w = above[static_cast<std::size_t>(w)];
+          if (w != Tree::kNone && clade[static_cast<std::size_t>(w)] == clade[at]) w = aboveOther[static_cast<std::size_t>(w)];
+          aboveOther[at] = w;
           cladeUp[static_cast<std::size_t>(clade[at])] = w == Tree::kNone ? kRoot : clade[static_cast<std::size_t>(w)];
         }
       }

@@ -254,6 +254,17 @@ TEST(MajorityConsensus, SmallCases) {
   EXPECT_FALSE(MajorityConsensus(Trees({"((A,B),(C,D));", "((E,F),(G,H));"})).tree);
 }
 
+// A clade above a long chain of one-child nodes is one clade, each node of
+// the chain passed once (walking up the chain from each of its nodes took
+// time quadratic in its length).
+TEST(MajorityConsensus, LongChainOfOneChildNodes) {
+  constexpr int n = 100000;
+  const std::string text = "(" + std::string(n, '(') + "a,b" + std::string(n, ')') + ",(c,d),e);";
+  const ConsensusResult result = MajorityConsensus(Trees({text, text, "((a,c),(b,d),e);"}));
+  ASSERT_TRUE(result.tree);
+  EXPECT_EQ(WriteNewick(*result.tree), "(a,b,((c,d)0.667,e)0.667);");
+}
+
 // A caterpillar as deep as it has taxa: nothing may recurse down it.
 TEST(Support, DeepTrees) {
   constexpr int n = 50000;
