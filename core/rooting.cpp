@@ -23,6 +23,12 @@ namespace {
 
 constexpr int kNone = Tree::kNone;
 
+// Finite lengths can add up to an infinite one, which no Newick text holds.
+void CheckSum(double sum) {
+  if (std::isinf(sum))
+    throw std::invalid_argument("the tree's branch lengths add up past the largest number rooting can write");
+}
+
 // The tree without its root's direction. Every branch is node x with its
 // neighbour up[x]: for most nodes the parent; for the two children of a
 // dissolved root, each other (the branch between them is held by the
@@ -46,6 +52,7 @@ class Unrooted {
       joined_ = top[1];
       up_[Index(first_)] = joined_;
       up_[Index(joined_)] = first_;
+      CheckSum(length(joined_));
     }
   }
 
@@ -224,6 +231,7 @@ Tree RootAtMidpoint(const Tree& tree) {
   std::reverse(path.begin(), path.end());
   double sum = 0.0;
   for (std::size_t k = 0; k + 1 < path.size(); ++k) sum += graph.length(graph.BranchBetween(path[k], path[k + 1]));
+  CheckSum(sum);
   // The first branch, from the first leaf, that reaches half way (the sums
   // run from 0 to the whole, so one does, whatever the signs of the lengths).
   const double half = sum / 2;

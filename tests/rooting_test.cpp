@@ -135,6 +135,17 @@ TEST(Rooting, RefusesWhatItCannotRoot) {
             "the tree has a node with a single child (node 3), which rooting does not take");
   EXPECT_THROW(RootWithOutgroup(ReadNewick("((A:1,B:1):1);"), std::vector<std::string>{"A"}),
                std::invalid_argument);
+  // Finite lengths whose sum is not: refused, never written as "inf" or
+  // as a branch that lost its length.
+  const char* kTooLong = "the tree's branch lengths add up past the largest number rooting can write";
+  EXPECT_EQ(midpointError("(A:1,B:1,(C:1e308,D:1e308):1);"), kTooLong);
+  EXPECT_EQ(midpointError("((A:1,B:1):1e308,(C:1,D:1):1e308);"), kTooLong);
+  try {
+    RootWithOutgroup(ReadNewick("((A:1,B:1):1e308,(C:1,D:1):1e308);"), std::vector<std::string>{"A"});
+    ADD_FAILURE() << "no error";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), kTooLong);
+  }
 }
 
 // What every rooting keeps and makes, checked on any tree: the same leaves

@@ -186,6 +186,17 @@ def main():
         test.check("bad replicates: the workflow fails", result.returncode != 0 and
                    not (work / "bad/supported.nwk").exists(), result.stdout + result.stderr)
 
+        # A shard's file left from a job stopped before it was moved into
+        # place is never taken for the shard's result: here tritree writes
+        # nothing for 21-24, past the 20 datasets there are.
+        (work / "stale/shards").mkdir(parents=True)
+        (work / "stale/shards/21-24.nwk.part").write_text("-\n" * 4)
+        config = test.config("stale", matrix="main.txt", replicates="reps.txt", shard_size=4, datasets=24,
+                             outdir="stale")
+        result = test.snakemake(config, "--cores", "2")
+        test.check("stale shard: the workflow fails", result.returncode != 0 and
+                   not (work / "stale/supported.nwk").exists(), result.stdout + result.stderr)
+
         # From an alignment, through seqboot and dnadist.
         if all((PHYLIP / p).exists() or shutil.which(p) for p in ("seqboot", "dnadist")):
             (work / "aln.phy").write_text(alignment(8, 200, seed=5))

@@ -37,7 +37,9 @@ namespace tritree {
 // - The nodes are in preorder, as Tree requires. Nothing is recursive:
 //   trees of any depth are rooted.
 // - A node with a single child, which no builder makes, is refused with
-//   std::invalid_argument. A tree of fewer than two leaves comes back
+//   std::invalid_argument, and so is a tree whose finite lengths add up to
+//   an infinite one where rooting adds them (the two branches at a
+//   dissolved root, the longest path of RootAtMidpoint). A tree of fewer than two leaves comes back
 //   unchanged from RootAtMidpoint.
 
 // The root at the midpoint of the longest path between two leaves, on the
