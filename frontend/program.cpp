@@ -462,7 +462,7 @@ class Run {
     std::optional<DatasetBuild> building;
     {
       const std::lock_guard lock(buildingMutex_);
-      if (building_.dataset == done) building = building_;
+      if (building_.dataset == done + options_.firstDataset) building = building_;
     }
     progress_.Show(DatasetsProgress(ProgramName(options_.program), done, read_, building));
   }
@@ -470,7 +470,9 @@ class Run {
   // The build of dataset `dataset` (from 0) has placed `done` of `all`: shown
   // when it is the oldest one still building and has taken a second.
   void ShowBuildingDataset(long dataset, std::chrono::steady_clock::time_point started, int done, int all) {
-    if (dataset != done_ || std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
+    // Datasets before a --datasets range are not built, nor counted done.
+    if (dataset != done_ + options_.firstDataset || std::chrono::steady_clock::now() - started < std::chrono::seconds(1))
+      return;
     {
       const std::lock_guard lock(buildingMutex_);
       building_ = {dataset, BuildStage(options_.method), done, all};
