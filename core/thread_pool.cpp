@@ -1,7 +1,10 @@
 #include "tritree/thread_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <system_error>
 #include <utility>
@@ -28,7 +31,17 @@ ThreadPool::ThreadPool(unsigned threads) : threads_(std::max(1u, threads)) {}
 // processes, or on address space, where each thread reserves its stack),
 // or memory for it runs out, the pool makes do with those it has: the same
 // work, on fewer threads.
+//
+// Signals sent to the process (an interrupt, a hang-up, a child's end) are
+// left to the caller's threads: the helpers start with them blocked, so
+// they never take one, whichever thread shares work first and whatever its
+// mask. A program's handler then runs on a thread of its own.
 void ThreadPool::StartHelpers() {
+  sigset_t sentToProcess, previous;
+  sigemptyset(&sentToProcess);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGCHLD, SIGWINCH})
+    sigaddset(&sentToProcess, signal);
+  pthread_sigmask(SIG_BLOCK, &sentToProcess, &previous);
   const unsigned wanted = threads();
   for (unsigned helper = 1; helper < wanted; ++helper) {
     try {
@@ -38,6 +51,7 @@ void ThreadPool::StartHelpers() {
       break;
     }
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 ThreadPool::~ThreadPool() {

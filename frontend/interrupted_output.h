@@ -25,9 +25,8 @@ void ForgetOnInterrupt(int slot);
 // Holds SIGINT, SIGTERM and SIGHUP back on this thread while it lives; one
 // that comes meanwhile is delivered when it ends. Held while the temporary
 // file is made and its path handed to the handler, so that no signal falls
-// between the two; and while the run's threads are started, so that they
-// inherit the mask and leave these signals to the thread that set the
-// handler up.
+// between the two. The pool's helpers never take these signals (they
+// start with them blocked), so holding them here holds them for the run.
 class InterruptsHeld {
  public:
   InterruptsHeld();

@@ -88,14 +88,6 @@ struct Pending {
   bool averaged;
 };
 
-// The run's threads, started with SIGINT, SIGTERM and SIGHUP held back so
-// that they inherit the mask: those signals reach the thread whose handler
-// removes the temporary file of -o.
-ThreadPool PoolLeavingInterrupts(unsigned threads) {
-  const InterruptsHeld held;
-  return ThreadPool(threads);
-}
-
 // One run of a program over its input.
 class Run {
  public:
@@ -104,7 +96,7 @@ class Run {
         build_(build),
         severalDatasets_(options.datasets != 1 || options.datasetRange || options.replicates),
         progress_(ShowProgress(options)),
-        pool_(PoolLeavingInterrupts(options.threads)) {}
+        pool_(options.threads) {}
 
   int Go() {
     for (const std::string& argument : options_.ignored) {

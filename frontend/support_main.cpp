@@ -238,14 +238,6 @@ std::optional<Text> ReadText(const std::string& path) {
   return text;
 }
 
-// The run's threads, started with SIGINT, SIGTERM and SIGHUP held back so
-// that they inherit the mask: those signals reach the thread whose handler
-// removes the temporary file of -o.
-std::unique_ptr<ThreadPool> PoolLeavingInterrupts(unsigned threads) {
-  const InterruptsHeld held;
-  return std::make_unique<ThreadPool>(threads);
-}
-
 // Writes the line to -o or standard output; false when that failed.
 bool WriteLine(const SupportCommand& command, const std::string& line) {
   std::optional<Output> output;
@@ -393,8 +385,8 @@ int Run(int argc, char** argv) {
     }
     return parsed.status;
   }
-  const std::unique_ptr<ThreadPool> pool = PoolLeavingInterrupts(parsed.command->threads);
-  return parsed.command->consensus ? Consensus(*parsed.command, *pool) : Support(*parsed.command, *pool);
+  ThreadPool pool(parsed.command->threads);
+  return parsed.command->consensus ? Consensus(*parsed.command, pool) : Support(*parsed.command, pool);
 }
 
 }  // namespace
