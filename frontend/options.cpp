@@ -177,12 +177,6 @@ CommandLine UsageError(Program program, const std::string& problem, const std::s
   return {std::nullopt, name + ": " + problem + "; see " + name + " --help" + after + "\n", true, 2};
 }
 
-// An argument as a message shows it: printable, but not cut.
-std::string Shown(const char* argument) {
-  const std::string quoted = QuotedForMessage(argument, std::string_view::npos);
-  return quoted.substr(1, quoted.size() - 2);
-}
-
 // An argument that getopt_long takes for one of the table's options: a long
 // option by its name or a unique beginning of it, or a cluster of short
 // options that starts with a known one.
@@ -239,6 +233,26 @@ bool Opens(const char* path) {
 }
 
 }  // namespace
+
+std::string Shown(const char* argument) {
+  const std::string quoted = QuotedForMessage(argument, std::string_view::npos);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+RefusedOption Refused(const char* argument, const option* table) {
+  // A known long option given a value it does not take: getopt_long
+  // reports it with the option's code in optopt, an unknown one with 0.
+  if (optopt != 0 && std::strncmp(argument, "--", 2) == 0 && std::strchr(argument, '=') != nullptr) {
+    for (const option* known = table; known->name != nullptr; ++known) {
+      if (known->val == optopt && known->has_arg == no_argument)
+        return {"the option \"--" + std::string(known->name) + "\" takes no value", false};
+    }
+  }
+  // An unknown short option may share its argument with others.
+  const bool isShort = optopt > 0 && optopt < 256;
+  const std::string shown = isShort ? std::string("-") + static_cast<char>(optopt) : Shown(argument);
+  return {"unknown option \"" + shown + "\"", !isShort};
+}
 
 std::optional<long> Count(std::string_view text, long largest) {
   long value = 0;
@@ -404,19 +418,8 @@ CommandLine ParseCommandLine(Program program, int argc, char** argv) {
                                        "\" needs a value");
       default: {
         const char* argument = args[static_cast<std::size_t>(optind - 1)];
-        // A known long option given a value it does not take: getopt_long
-        // reports it with the option's code in optopt, an unknown one with 0.
-        if (optopt != 0 && std::strncmp(argument, "--", 2) == 0 && std::strchr(argument, '=') != nullptr) {
-          for (const option& known : table) {
-            if (known.name != nullptr && known.val == optopt && known.has_arg == no_argument) {
-              return UsageError(program, "the option \"--" + std::string(known.name) + "\" takes no value");
-            }
-          }
-        }
-        // An unknown short option may share its argument with others.
-        const bool isShort = optopt > 0 && optopt < 256;
-        const std::string shown = isShort ? std::string("-") + static_cast<char>(optopt) : Shown(argument);
-        return UsageError(program, "unknown option \"" + shown + "\"", isShort ? "" : Suggestion(argument, table));
+        const RefusedOption refused = Refused(argument, table.data());
+        return UsageError(program, refused.problem, refused.unknownLong ? Suggestion(argument, table) : "");
       }
     }
   }

@@ -10,6 +10,8 @@
 #include "tritree/tree.h"
 #include "tritree/support.h"
 
+struct option;  // getopt_long's
+
 namespace tritree {
 
 // Which program is running: the options they share, and those of
@@ -23,6 +25,21 @@ struct Rooting {
   Kind kind = Kind::kMidpoint;
   std::vector<std::string> outgroup;
 };
+
+// An argument as a message shows it: printable, but not cut, without the
+// quotes around it.
+std::string Shown(const char* argument);
+
+// What is wrong with an option that getopt_long refused, `argument` being
+// the word it stood in, `table` getopt_long's, ending with its empty entry:
+// a known long option given a value it does not take, or an unknown option
+// (a short one shown alone, as it may share its word with others). An
+// unknown long option may be followed by a suggestion of a near one.
+struct RefusedOption {
+  std::string problem;
+  bool unknownLong;
+};
+RefusedOption Refused(const char* argument, const ::option* table);
 
 // The whole number from 1 to `largest` that a text is, if it is one.
 std::optional<long> Count(std::string_view text, long largest);

@@ -98,12 +98,6 @@ Parsed UsageError(const std::string& problem) {
   return {std::nullopt, std::string(kName) + ": " + problem + "; see " + kName + " --help\n", 2};
 }
 
-// An argument as a message shows it: printable, but not cut.
-std::string Shown(const char* argument) {
-  const std::string quoted = QuotedForMessage(argument, kWhole);
-  return quoted.substr(1, quoted.size() - 2);
-}
-
 enum OptionCode : int { kTree = 256, kReplicates, kMetric, kPercent, kConsensus, kQuote, kThreads, kRoot };
 
 Parsed Parse(int argc, char** argv) {
@@ -174,17 +168,8 @@ Parsed Parse(int argc, char** argv) {
         return {std::nullopt, std::string(kName) + " " + TRITREE_VERSION + "\n", 0};
       case ':':
         return UsageError("the option \"" + Shown(argv[optind - 1]) + "\" needs a value");
-      default: {
-        const char* argument = argv[optind - 1];
-        if (optopt != 0 && std::strncmp(argument, "--", 2) == 0 && std::strchr(argument, '=') != nullptr) {
-          for (const option& known : kTable)
-            if (known.name != nullptr && known.val == optopt && known.has_arg == no_argument)
-              return UsageError("the option \"--" + std::string(known.name) + "\" takes no value");
-        }
-        const bool isShort = optopt > 0 && optopt < 256;
-        return UsageError("unknown option \"" +
-                          (isShort ? std::string("-") + static_cast<char>(optopt) : Shown(argument)) + "\"");
-      }
+      default:
+        return UsageError(Refused(argv[optind - 1], kTable).problem);
     }
   }
   if (optind < argc) return UsageError("unexpected argument \"" + Shown(argv[optind]) + "\"");
