@@ -105,19 +105,8 @@ class Run {
     }
     if (options_.replicates) return GoReplicates();
     Input input;
-    try {
-      input = OpenInput(options_.input);
-    } catch (const std::system_error& error) {
-      Error("cannot open " + QuotedForMessage(*options_.input, kWhole) + ": " + error.code().message());
-      return 1;
-    }
     std::optional<Output> output;
-    try {
-      output.emplace(options_.output);
-    } catch (const std::system_error& error) {
-      Error("cannot write to " + QuotedForMessage(*options_.output, kWhole) + ": " + error.code().message());
-      return 1;
-    }
+    if (!Open(input, options_.input) || !Open(output, options_.output)) return 1;
     const bool read = ReadAndBuild(input, output->stream());
     FinishAll(output->stream());
     progress_.Clear();
@@ -138,30 +127,12 @@ class Run {
   // unless the labelled tree is.
   int GoReplicates() {
     Input input, replicates;
-    try {
-      input = OpenInput(options_.input);
-    } catch (const std::system_error& error) {
-      Error("cannot open " + QuotedForMessage(*options_.input, kWhole) + ": " + error.code().message());
-      return 1;
-    }
-    const std::optional<std::string> replicatesPath =
-        *options_.replicates == "-" ? std::nullopt : options_.replicates;
-    try {
-      replicates = OpenInput(replicatesPath);
-    } catch (const std::system_error& error) {
-      Error("cannot open " + QuotedForMessage(*replicatesPath, kWhole) + ": " + error.code().message());
-      return 1;
-    }
-    replicatesName_ = replicates.name;
     std::optional<Output> output, trees;
-    for (auto [file, path] : {std::pair{&output, &options_.output}, std::pair{&trees, &options_.replicateTrees}}) {
-      try {
-        file->emplace(*path);
-      } catch (const std::system_error& error) {
-        Error("cannot write to " + QuotedForMessage(**path, kWhole) + ": " + error.code().message());
-        return 1;
-      }
-    }
+    if (!Open(input, options_.input) ||
+        !Open(replicates, *options_.replicates == "-" ? std::nullopt : options_.replicates) ||
+        !Open(output, options_.output) || !Open(trees, options_.replicateTrees))
+      return 1;
+    replicatesName_ = replicates.name;
     if (!BuildMain(input)) return 1;
     std::FILE* treesOut = options_.replicateTrees ? trees->stream() : nullptr;
     bool ok = ReadAndBuild(replicates, treesOut);
@@ -199,6 +170,30 @@ class Run {
       ok = false;
     }
     return ok ? 0 : 1;
+  }
+
+  // The file named, or standard input, to read; false, with the error
+  // printed, when it cannot be opened.
+  bool Open(Input& input, const std::optional<std::string>& path) {
+    try {
+      input = OpenInput(path);
+      return true;
+    } catch (const std::system_error& error) {
+      Error("cannot open " + QuotedForMessage(*path, kWhole) + ": " + error.code().message());
+      return false;
+    }
+  }
+
+  // The file named, or standard output, to write; false, with the error
+  // printed, when its temporary file cannot be made.
+  bool Open(std::optional<Output>& output, const std::optional<std::string>& path) {
+    try {
+      output.emplace(path);
+      return true;
+    } catch (const std::system_error& error) {
+      Error("cannot write to " + QuotedForMessage(*path, kWhole) + ": " + error.code().message());
+      return false;
+    }
   }
 
   // The main matrix's tree, and the support to be accumulated over it;
