@@ -144,8 +144,7 @@ class Run {
       const SupportResult result = support_->Result();
       for (const SupportResult::Skipped& skipped : result.skipped) {
         if (!std::binary_search(failed_.begin(), failed_.end(), skipped.replicate))
-          Error("replicate " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) +
-                " of the main tree's taxa, fewer than 4: skipped");
+          Error(SkippedNotice(skipped));
       }
       if (result.counted == 0) {
         Error("no replicate holds 4 of the main tree's taxa");

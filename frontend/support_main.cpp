@@ -253,12 +253,6 @@ std::optional<std::string> NewickLine(const SupportCommand& command, const Tree&
   }
 }
 
-// "replicate 3 holds 2 of the main tree's taxa, fewer than 4: skipped".
-std::string Skipped(const std::string& what, const SupportResult::Skipped& skipped, const std::string& taxa) {
-  return what + " " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) + " " + taxa +
-         ", fewer than 4: skipped";
-}
-
 int Support(const SupportCommand& command, ThreadPool& pool) {
   const std::optional<Text> mainText = ReadText(*command.tree);
   if (!mainText) return 1;
@@ -301,7 +295,7 @@ int Support(const SupportCommand& command, ThreadPool& pool) {
     return 1;
   }
   const SupportResult result = support->Result();
-  for (const SupportResult::Skipped& skipped : result.skipped) Error(Skipped("replicate", skipped, "of the main tree's taxa"));
+  for (const SupportResult::Skipped& skipped : result.skipped) Error(SkippedNotice(skipped));
   if (result.replicates == 0) {
     Error(replicates->name + " holds no tree");
     return 1;
@@ -332,7 +326,9 @@ int Consensus(const SupportCommand& command, ThreadPool& pool) {
     Error(text->name + ": " + error.what());
     return 1;
   }
-  for (const SupportResult::Skipped& skipped : result.skipped) Error(Skipped("tree", skipped, "taxa"));
+  for (const SupportResult::Skipped& skipped : result.skipped)
+    Error("tree " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) +
+          " taxa, fewer than 4: skipped");
   if (!result.leftOut.empty()) {
     std::string names;
     for (std::size_t k = 0; k < result.leftOut.size() && k < 3; ++k)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "support/bootstrap_support.h"
@@ -131,6 +132,11 @@ SupportResult BranchSupport::Result() const {
   result.counted = state.counted;
   result.skipped = state.skipped;
   return result;
+}
+
+std::string SkippedNotice(const SupportResult::Skipped& skipped) {
+  return "replicate " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) +
+         " of the main tree's taxa, fewer than " + std::to_string(kFewestTaxa) + ": skipped";
 }
 
 SupportResult ComputeSupport(const Tree& main, std::span<const Tree> replicates, const SupportOptions& options) {

@@ -87,6 +87,11 @@ struct SupportResult {
   std::vector<Skipped> skipped;
 };
 
+// The notice of a skipped replicate, as the programs and the Python module
+// give it: "replicate 3 holds 2 of the main tree's taxa, fewer than 4:
+// skipped".
+std::string SkippedNotice(const SupportResult::Skipped& skipped);
+
 // Support of the branches of one main tree, accumulated over replicates
 // given in batches, so that they need not all be in memory at once.
 class BranchSupport {

@@ -301,8 +301,7 @@ PyTree SupportOf(const PyTree& main, const py::list& replicates, const std::stri
   std::vector<PyMessage> messages;
   for (const tritree::SupportResult::Skipped& skipped : result.skipped)
     messages.push_back({"notice", "replicate_skipped",
-                        "replicate " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) +
-                            " of the main tree's taxa, fewer than 4: skipped",
+                        tritree::SkippedNotice(skipped),
                         {}});
   return PyTree(std::move(labelled), std::move(messages), main.taxa());
 }
