@@ -28,12 +28,8 @@ tritree::Built BuildNewick(tritree::DistanceMatrix matrix, const tritree::Option
     }
   }
   if (result.tree) {
-    const tritree::NewickOptions newick{
-        .negativeLengthsAsZero = options.negativeAsZero,
-        .quoting = options.quoteAll ? tritree::NewickOptions::Quoting::kAll : tritree::NewickOptions::Quoting::kNeeded};
-    built.writeResult = [line = tritree::WriteNewick(*result.tree, newick) + '\n'](std::FILE* out) {
-      std::fwrite(line.data(), 1, line.size(), out);
-    };
+    std::string line = tritree::WriteNewick(*result.tree, tritree::NewickOptionsOf(options)) + '\n';
+    built.writeResult = [line = std::move(line)](std::FILE* out) { std::fwrite(line.data(), 1, line.size(), out); };
     if (options.replicates) built.tree = std::move(*result.tree);
   }
   built.report = std::move(result);  // its report; the tree is taken

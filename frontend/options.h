@@ -93,6 +93,9 @@ struct Options {
   std::vector<std::string> ignored;
 };
 
+// How tritree writes its trees: --negative-as-zero and --quote.
+NewickOptions NewickOptionsOf(const Options& options);
+
 // What the command line asks for: a run with options, or a text to print
 // and an exit status (help, version, or a usage error for standard error).
 struct CommandLine {

@@ -150,13 +150,10 @@ class Run {
         Error("no replicate holds 4 of the main tree's taxa");
         ok = false;
       } else {
-        const NewickOptions newick{.negativeLengthsAsZero = options_.negativeAsZero,
-                                   .quoting = options_.quoteAll ? NewickOptions::Quoting::kAll
-                                                                : NewickOptions::Quoting::kNeeded};
         Tree labelled = LabelledWithSupport(*mainTree_, result, {.percent = options_.percent});
         try {
           if (options_.rooting) labelled = RootedAsAsked(labelled, *options_.rooting);
-          const std::string line = WriteNewick(labelled, newick) + '\n';
+          const std::string line = WriteNewick(labelled, NewickOptionsOf(options_)) + '\n';
           std::fwrite(line.data(), 1, line.size(), output->stream());
         } catch (const std::invalid_argument& error) {
           Error(error.what());
