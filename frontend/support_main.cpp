@@ -326,18 +326,8 @@ int Consensus(const SupportCommand& command, ThreadPool& pool) {
     Error(text->name + ": " + error.what());
     return 1;
   }
-  for (const SupportResult::Skipped& skipped : result.skipped)
-    Error("tree " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) +
-          " taxa, fewer than 4: skipped");
-  if (!result.leftOut.empty()) {
-    std::string names;
-    for (std::size_t k = 0; k < result.leftOut.size() && k < 3; ++k)
-      names += (k > 0 ? ", " : "") + QuotedForMessage(result.leftOut[k]);
-    if (result.leftOut.size() > 3) names += " and " + std::to_string(result.leftOut.size() - 3) + " more";
-    Error(result.leftOut.size() == 1 ? "a taxon is not in every tree and is left out of the consensus: " + names
-                                     : std::to_string(result.leftOut.size()) +
-                                           " taxa are not in every tree and are left out of the consensus: " + names);
-  }
+  for (const SupportResult::Skipped& skipped : result.skipped) Error(SkippedTreeNotice(skipped));
+  if (!result.leftOut.empty()) Error(LeftOutNotice(result));
   if (result.trees == 0) {
     Error(text->name + " holds no tree");
     return 1;

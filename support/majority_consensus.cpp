@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/split_hash.h"
+#include "support/taxon_match.h"
 #include "tritree/read.h"
 #include "tritree/support.h"
 #include "tritree/thread_pool.h"
@@ -315,6 +316,19 @@ ConsensusResult MajorityConsensus(std::span<const Tree> trees, const SupportLabe
   }
   result.tree = TreeOfParents(cladeParent, taxonParent, cladeSize, std::move(cladeLabels), sharedNames);
   return result;
+}
+
+std::string SkippedTreeNotice(const SupportResult::Skipped& skipped) {
+  return "tree " + std::to_string(skipped.replicate) + " holds " + std::to_string(skipped.taxa) +
+         " taxa, fewer than " + std::to_string(kFewestTaxa) + ": skipped";
+}
+
+std::string LeftOutNotice(const ConsensusResult& result) {
+  const std::size_t count = result.leftOut.size();
+  if (count == 0) return "";
+  const std::string names = SomeNames(result.leftOut);
+  return count == 1 ? "a taxon is not in every tree and is left out of the consensus: " + names
+                    : std::to_string(count) + " taxa are not in every tree and are left out of the consensus: " + names;
 }
 
 }  // namespace tritree

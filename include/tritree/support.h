@@ -154,6 +154,12 @@ struct ConsensusResult {
   // The names not in every tree that counted, in order of first appearance.
   std::vector<std::string> leftOut;
 };
+// The notices of a consensus, as the programs give them: a tree skipped
+// ("tree 3 holds 2 taxa, fewer than 4: skipped"), and the taxa left out
+// ("2 taxa are not in every tree and are left out of the consensus: "E",
+// "F""; the first three named); the latter empty when none is.
+std::string SkippedTreeNotice(const SupportResult::Skipped& skipped);
+std::string LeftOutNotice(const ConsensusResult& result);
 // Throws SupportError when a tree holds a name twice.
 ConsensusResult MajorityConsensus(std::span<const Tree> trees, const SupportLabels& labels = {},
                                   const SupportOptions& options = {});
