@@ -22,9 +22,6 @@ namespace {
 // replicate of the block.
 constexpr std::size_t kBlock = 64;
 
-// A replicate with fewer of the main tree's taxa judges nothing.
-constexpr int kFewestTaxa = 4;
-
 }  // namespace
 
 struct BranchSupport::State {

@@ -24,7 +24,6 @@
 namespace tritree {
 namespace {
 
-constexpr int kFewestTaxa = 4;
 // Trees compared at once in the second pass, each with its own proposals.
 constexpr std::size_t kBlock = 64;
 constexpr int kRoot = -1;  // the consensus's root, as a parent
