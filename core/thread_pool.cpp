@@ -1,13 +1,41 @@
+// The pool's scheduler.
+//
+// Jobs (the pieces of a ForEach, a task of Later) wait in one queue, oldest
+// first, until their last piece is claimed; the newest ForEach is also
+// published on its own, so that helpers awake between the jobs of a build
+// find it without taking the queue's lock. A thread with nothing to do
+// sleeps on a slot of its own and is woken only for work it can take: a
+// job wakes one sleeper when the helpers already looking leave it pieces,
+// and each thread that joins it wakes one more while pieces are left for
+// yet another, up to one fewer than its pieces; a job whose pieces run out
+// before a woken thread comes wakes no more. A helper that has just run a
+// piece looks for the next job for a moment, spinning, since a build's next
+// job often follows within microseconds, sooner than a sleeper wakes; it
+// sleeps at once when the machine has more threads ready to run than CPUs,
+// so that a spinning helper never takes a CPU from a thread with work.
+
 #include "tritree/thread_pool.h"
 
+#include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdint>
-#include <system_error>
-#include <utility>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -16,15 +44,188 @@
 namespace tritree {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long a helper that has just run a piece looks for the next job.
+constexpr auto kLookFor = std::chrono::microseconds(50);
+// How long the caller of a ForEach spins for the pieces under way on other
+// threads before it sleeps until they end.
+constexpr auto kWaitSpinning = std::chrono::microseconds(50);
+// How long a job runs, with pieces still to claim, before it wakes a
+// sleeper: about what a sleeper takes to wake.
+constexpr Clock::rep kWakeAfterTicks =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(30)).count();
+// How long a reading of the machine's ready threads is trusted.
+constexpr auto kCrowdingKeptFor = std::chrono::milliseconds(2);
+
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
 #endif
 }
 
+// Sleeps while `word` holds `value` (or until a wake-up that finds it so).
+void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t value) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void FutexWake(std::atomic<std::uint32_t>& word, int threads) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, threads, nullptr, nullptr, 0);
+}
+
+// A file opened for reading on a descriptor above 2: with a standard stream
+// closed, a plain open would take its number, and the program would read
+// this file as its input. -1 when it cannot be opened.
+int OpenAboveStandardStreams(const char* path) {
+  const int opened = open(path, O_RDONLY | O_CLOEXEC);
+  if (opened < 0 || opened > 2) return opened;
+  const int moved = fcntl(opened, F_DUPFD_CLOEXEC, 3);
+  close(opened);
+  return moved;
+}
+
+// The CPUs this process may run on.
+unsigned AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
-ThreadPool::ThreadPool(unsigned threads) : threads_(std::max(1u, threads)) {}
+struct ThreadPool::Scheduler {
+  // Where a thread with nothing to do sleeps, alone, until it is woken for
+  // work, for the end of the task it waits for, or for the pool's end.
+  struct alignas(64) Sleeper {
+    enum : std::uint32_t { kAsleep = 0, kForWork = 1, kForTask = 2, kForStop = 3 };
+    std::atomic<std::uint32_t> state = kAsleep;
+
+    void Wake(std::uint32_t why) {
+      state.store(why, std::memory_order_release);
+      FutexWake(state, 1);
+    }
+    std::uint32_t Sleep() {
+      std::uint32_t why;
+      while ((why = state.load(std::memory_order_acquire)) == kAsleep) FutexWait(state, kAsleep);
+      return why;
+    }
+  };
+
+  // Pieces of one job, shared with whichever threads join it.
+  struct Job {
+    Job(std::size_t pieces, unsigned wanted, bool isTask) : count(pieces), helpersWanted(wanted), task(isTask) {}
+    virtual ~Job() = default;
+    virtual void Do(std::size_t piece, unsigned worker) = 0;
+    bool Open(unsigned threads) const {
+      return next.load(std::memory_order_relaxed) < count && workers.load(std::memory_order_relaxed) < threads;
+    }
+
+    const std::size_t count;
+    // The helpers this job can use: one fewer than its pieces, at most the
+    // pool's helpers.
+    const unsigned helpersWanted;
+    const bool task;  // of Later, not a ForEach
+    Clock::rep postedAt = 0;  // when it was queued
+    alignas(64) std::atomic<std::size_t> next = 0;  // the next piece to claim
+    alignas(64) std::atomic<std::size_t> finished = 0;  // pieces done or skipped
+    std::atomic<std::uint32_t> done = 0;    // 1 once every piece is finished
+    std::atomic<std::uint32_t> callerAsleep = 0;  // the caller of a ForEach sleeps on `done`
+    std::atomic<unsigned> workers = 1;      // worker numbers given out; 0 is the caller's
+    std::atomic<unsigned> called = 0;       // helpers woken for it, or looking when it came
+    std::atomic<std::size_t> failedPiece = static_cast<std::size_t>(-1);  // the lowest that threw
+    std::mutex failureLock;
+    std::exception_ptr failure;  // that piece's exception
+    // A task's asker, asleep until it is done (guarded by the scheduler's
+    // lock); only tasks have one.
+    Sleeper* asker = nullptr;
+  };
+  // The pieces of a ForEach.
+  struct Pieces;
+
+  explicit Scheduler(unsigned wanted);
+  ~Scheduler();
+
+  void StartHelpers();
+  void Post(const std::shared_ptr<Job>& job);
+  // Claims and runs pieces of `job` until none is left; whether it ran any.
+  bool Take(Job& job, unsigned worker);
+  // Takes part in a job found open, as its next worker; whether it ran a
+  // piece.
+  bool Join(Job& job);
+  void WakeIfLong(Job& job);
+  void Finished(Job& job);
+  void Unqueue(const Job& job);
+  // A job with a piece to claim: the newest ForEach if it is open, else,
+  // when any is queued, the oldest open one of the queue.
+  std::shared_ptr<Job> Next();
+  std::shared_ptr<Job> OldestOpen();  // with the lock held
+  // Wakes up to `count` sleepers for `job`, within its wants; called with
+  // `guard` held, wakes them after letting go.
+  void WakeFor(Job& job, unsigned count, std::unique_lock<std::mutex>& guard);
+  void Help();
+  void Await(Job& task);
+  // Spins until a job is posted after `seen` or the look runs out.
+  void LookOn(std::uint64_t seen);
+  bool Crowded();
+  static void WaitFor(Job& job);
+  static void Rethrow(Job& job);
+
+  std::atomic<unsigned> threads;  // lowered when a helper cannot be started
+  const unsigned allowedCpus = AllowedCpus();
+  const unsigned onlineCpus = static_cast<unsigned>(std::max(1, get_nprocs()));
+  int loadAverage = -1;  // /proc/loadavg, open, for the ready threads of the machine
+  std::atomic<Clock::rep> crowdingReadAt{0};
+  std::atomic<bool> crowded{false};
+
+  std::once_flag helpersStarted;
+  std::mutex lock;
+  // Guarded by `lock`, changed only under it; the atomics among them are
+  // also read without it, as hints.
+  std::deque<std::shared_ptr<Job>> queue;  // jobs with pieces to claim, oldest first
+  std::atomic<std::size_t> queued = 0;     // its length
+  std::atomic<std::shared_ptr<Job>> newest;  // the last ForEach posted, until its pieces are claimed
+  std::vector<Sleeper*> asleep;            // the last to sleep is woken first
+  std::atomic<std::size_t> sleeping = 0;   // its length
+  std::atomic<bool> stopping = false;
+  std::atomic<unsigned> looking = 0;       // helpers awake and looking for a job
+  std::atomic<std::uint64_t> posted = 0;   // jobs queued so far
+  std::vector<std::jthread> helpers;
+};
+
+struct ThreadPool::Scheduler::Pieces final : Job {
+  Pieces(std::size_t count, unsigned wanted, PieceCall call, void* work)
+      : Job(count, wanted, false), call_(call), work_(work) {}
+  void Do(std::size_t piece, unsigned worker) override { call_(work_, piece, worker); }
+  const PieceCall call_;
+  void* const work_;
+};
+
+class ThreadPool::Ticket final : public Scheduler::Job {
+ public:
+  explicit Ticket(std::unique_ptr<Deferred> work) : Job(1, 1, true), work_(std::move(work)) {}
+  void Do(std::size_t, unsigned) override { work_->Run(); }
+
+ private:
+  std::unique_ptr<Deferred> work_;
+};
+
+ThreadPool::Scheduler::Scheduler(unsigned wanted) : threads(std::max(1u, wanted)) {
+  if (threads.load() > 1) loadAverage = OpenAboveStandardStreams("/proc/loadavg");
+}
+
+ThreadPool::Scheduler::~Scheduler() {
+  std::vector<Sleeper*> sleepers;
+  {
+    const std::lock_guard guard(lock);
+    stopping = true;
+    sleepers.swap(asleep);
+    sleeping = 0;
+  }
+  for (Sleeper* sleeper : sleepers) sleeper->Wake(Sleeper::kForStop);
+  helpers.clear();  // joins them
+  if (loadAverage >= 0) close(loadAverage);
+}
 
 // The helpers start with the first work shared, so that a run that never
 // shares any makes no thread. When the system refuses one (a limit on
@@ -36,173 +237,289 @@ ThreadPool::ThreadPool(unsigned threads) : threads_(std::max(1u, threads)) {}
 // left to the caller's threads: the helpers start with them blocked, so
 // they never take one, whichever thread shares work first and whatever its
 // mask. A program's handler then runs on a thread of its own.
-void ThreadPool::StartHelpers() {
+void ThreadPool::Scheduler::StartHelpers() {
   sigset_t sentToProcess, previous;
   sigemptyset(&sentToProcess);
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGCHLD, SIGWINCH})
     sigaddset(&sentToProcess, signal);
   pthread_sigmask(SIG_BLOCK, &sentToProcess, &previous);
-  const unsigned wanted = threads();
+  const unsigned wanted = threads.load();
+  try {
+    helpers.reserve(wanted - 1);
+  } catch (const std::exception&) {
+  }
   for (unsigned helper = 1; helper < wanted; ++helper) {
     try {
-      helpers_.emplace_back([this] { HelpUntil(nullptr); });
+      helpers.emplace_back([this] { Help(); });
     } catch (const std::exception&) {  // a thread refused, or no memory for its handle
-      threads_.store(static_cast<unsigned>(helpers_.size()) + 1, std::memory_order_relaxed);
+      threads.store(static_cast<unsigned>(helpers.size()) + 1, std::memory_order_relaxed);
       break;
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-ThreadPool::~ThreadPool() {
-  {
-    const std::lock_guard lock(lock_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  helpers_.clear();  // joins them
+void ThreadPool::Scheduler::Post(const std::shared_ptr<Job>& job) {
+  std::call_once(helpersStarted, [this] { StartHelpers(); });
+  std::unique_lock guard(lock);
+  queue.push_back(job);
+  queued.store(queue.size(), std::memory_order_relaxed);
+  if (!job->task) newest.store(job, std::memory_order_release);
+  posted.fetch_add(1, std::memory_order_seq_cst);
+  // The helpers looking for work will find this job. When none is, one
+  // sleeper is woken at once, so that a job of a few long pieces does not
+  // wait for its caller's first; more only for a job that lasts (WakeIfLong).
+  const unsigned wanted = std::min(job->helpersWanted, threads.load(std::memory_order_relaxed) - 1);
+  const unsigned covered = std::min(wanted, looking.load(std::memory_order_seq_cst));
+  job->called.store(covered, std::memory_order_relaxed);
+  job->postedAt = Clock::now().time_since_epoch().count();
+  if (covered == 0) WakeFor(*job, 1, guard);
 }
 
-void ThreadPool::Share(const std::shared_ptr<Job>& job) {
-  Post(job);
-  Take(*job, 0);
-  WaitFor(*job);
-  Rethrow(*job);
+void ThreadPool::Scheduler::WakeFor(Job& job, unsigned count, std::unique_lock<std::mutex>& guard) {
+  const unsigned wanted = job.helpersWanted - std::min(job.helpersWanted, job.called.load(std::memory_order_relaxed));
+  count = std::min({count, wanted, static_cast<unsigned>(asleep.size())});
+  if (count == 0) return;
+  std::vector<Sleeper*> woken(asleep.end() - count, asleep.end());
+  asleep.resize(asleep.size() - count);
+  sleeping.store(asleep.size(), std::memory_order_relaxed);
+  looking.fetch_add(count);  // awake from now on, so that the next job counts them
+  job.called.fetch_add(count, std::memory_order_relaxed);
+  guard.unlock();
+  for (Sleeper* sleeper : woken) sleeper->Wake(Sleeper::kForWork);
 }
 
-void ThreadPool::Post(const std::shared_ptr<Job>& job) {
-  std::call_once(helpersStarted_, [this] { StartHelpers(); });
-  bool anyAsleep;
-  {
-    const std::lock_guard lock(lock_);
-    queue_.push_back(job);
-    posted_.fetch_add(1, std::memory_order_relaxed);
-    anyAsleep = sleeping_ > 0;
-  }
-  if (anyAsleep) wake_.notify_all();
-}
-
-void ThreadPool::Take(Job& job, unsigned worker) {
+bool ThreadPool::Scheduler::Take(Job& job, unsigned worker) {
+  bool ran = false;
   for (;;) {
+    WakeIfLong(job);
     const std::size_t piece = job.next.fetch_add(1);
-    if (piece >= job.count) return;
+    if (piece >= job.count) return ran;
     // Whoever claims the last piece takes the job off the queue, so that no
     // thread looks at it again.
     if (piece + 1 == job.count) Unqueue(job);
     if (piece < job.failedPiece.load()) {
+      ran = true;
       try {
         job.Do(piece, worker);
       } catch (...) {
-        const std::lock_guard lock(job.failureLock);
+        const std::lock_guard guard(job.failureLock);
         if (piece < job.failedPiece.load()) {
           job.failure = std::current_exception();
           job.failedPiece = piece;
         }
       }
     }
-    if (job.finished.fetch_add(1) + 1 == job.count) {
-      job.done.store(1);
-      job.done.notify_all();
-      if (awaiting_.load() > 0) {
-        // Taken and released, so that a thread that saw the job unfinished
-        // is asleep by now and hears the notice.
-        { const std::lock_guard lock(lock_); }
-        wake_.notify_all();
-      }
+    if (job.finished.fetch_add(1) + 1 == job.count) Finished(job);
+  }
+}
+
+void ThreadPool::Scheduler::Finished(Job& job) {
+  job.done.store(1, std::memory_order_seq_cst);
+  if (job.callerAsleep.load(std::memory_order_seq_cst) != 0) FutexWake(job.done, INT_MAX);
+  if (job.task) {
+    // A task: its asker may sleep on a slot of its own. Taken under the
+    // lock, so that an asker that saw the task unfinished is asleep by now.
+    std::unique_lock guard(lock);
+    if (Sleeper* asker = std::exchange(job.asker, nullptr)) {
+      std::erase(asleep, asker);
+      sleeping.store(asleep.size(), std::memory_order_relaxed);
+      guard.unlock();
+      asker->Wake(Sleeper::kForTask);
     }
   }
 }
 
-// A thread takes part in a job it found queued, as the next worker. The
+// A thread takes part in a job it found open, as the next worker. The
 // caller and the helpers make at most threads() workers; a thread waiting
 // for a task may join too, and a piece may wait for a task and so join its
 // own job again, but only while the numbers last.
-void ThreadPool::Join(Job& job) {
+bool ThreadPool::Scheduler::Join(Job& job) {
   const unsigned worker = job.workers.fetch_add(1);
-  if (worker < threads()) Take(job, worker);
+  if (worker >= threads.load(std::memory_order_relaxed)) return false;
+  return Take(job, worker);
 }
 
-void ThreadPool::Unqueue(const Job& job) {
-  const std::lock_guard lock(lock_);
-  const auto place = std::find_if(queue_.begin(), queue_.end(),
+// A job that still has pieces for others once it has run for a while
+// would keep sleepers busy: as many are woken as it has pieces left for
+// them, up to its wants. Shorter jobs end before a sleeper could come, and
+// wake none.
+void ThreadPool::Scheduler::WakeIfLong(Job& job) {
+  const unsigned called = job.called.load(std::memory_order_relaxed);
+  if (called >= job.helpersWanted || sleeping.load(std::memory_order_relaxed) == 0) return;
+  const std::size_t next = job.next.load(std::memory_order_relaxed);
+  if (next + 2 > job.count) return;
+  if (Clock::now().time_since_epoch().count() - job.postedAt < kWakeAfterTicks) return;
+  const std::size_t left = job.count - next - 1;  // beyond the one this thread takes next
+  std::unique_lock guard(lock);
+  WakeFor(job, static_cast<unsigned>(std::min<std::size_t>(left, job.helpersWanted - called)), guard);
+}
+
+void ThreadPool::Scheduler::Unqueue(const Job& job) {
+  const std::lock_guard guard(lock);
+  const auto place = std::find_if(queue.begin(), queue.end(),
                                   [&job](const std::shared_ptr<Job>& queued) { return queued.get() == &job; });
-  if (place != queue_.end()) queue_.erase(place);
+  if (place != queue.end()) queue.erase(place);
+  queued.store(queue.size(), std::memory_order_relaxed);
+  // The job goes with its last user, not with the next job posted.
+  if (!job.task && newest.load(std::memory_order_relaxed).get() == &job) newest.store(nullptr);
 }
 
-// The oldest queued job with a piece left and a worker number to give;
-// called with lock_ held.
-std::shared_ptr<ThreadPool::Job> ThreadPool::Claimable() {
-  for (const std::shared_ptr<Job>& job : queue_)
-    if (job->next.load() < job->count && job->workers.load() < threads()) return job;
+std::shared_ptr<ThreadPool::Scheduler::Job> ThreadPool::Scheduler::Next() {
+  const unsigned most = threads.load(std::memory_order_relaxed);
+  if (std::shared_ptr<Job> job = newest.load(std::memory_order_acquire); job && job->Open(most)) return job;
+  if (queued.load(std::memory_order_relaxed) == 0) return nullptr;
+  const std::lock_guard guard(lock);
+  return OldestOpen();
+}
+
+std::shared_ptr<ThreadPool::Scheduler::Job> ThreadPool::Scheduler::OldestOpen() {
+  const unsigned most = threads.load(std::memory_order_relaxed);
+  for (const std::shared_ptr<Job>& job : queue)
+    if (job->Open(most)) return job;
   return nullptr;
 }
 
-void ThreadPool::HelpUntil(const Job* awaited) {
-  std::unique_lock lock(lock_);
-  bool lookedOn = false;  // since the last job or wake-up
+// A helper's life: jobs while there are any; a look for the next one after
+// a job in which it ran a piece; asleep otherwise.
+void ThreadPool::Scheduler::Help() {
+  Sleeper slot;
+  bool ran = false;  // a piece, since the helper last looked on
   for (;;) {
-    if (awaited != nullptr ? awaited->done.load() != 0 : stopping_) return;
-    if (const std::shared_ptr<Job> job = Claimable()) {
-      lock.unlock();
-      Join(*job);
-      lock.lock();
-      lookedOn = false;
+    const std::uint64_t seen = posted.load(std::memory_order_seq_cst);
+    if (stopping.load(std::memory_order_relaxed)) return;
+    if (const std::shared_ptr<Job> job = Next()) {
+      ran = Join(*job) || ran;
       continue;
     }
-    if (awaited == nullptr && !lookedOn) {
-      LookOn(lock);
-      lookedOn = true;
+    if (ran && !Crowded()) {
+      ran = false;
+      looking.fetch_add(1, std::memory_order_seq_cst);
+      LookOn(seen);
+      looking.fetch_sub(1, std::memory_order_seq_cst);
       continue;
     }
-    ++sleeping_;
-    wake_.wait(lock);
-    --sleeping_;
-    lookedOn = false;
+    ran = false;
+    std::unique_lock guard(lock);
+    if (stopping.load(std::memory_order_relaxed)) return;
+    if (OldestOpen()) continue;
+    slot.state.store(Sleeper::kAsleep, std::memory_order_relaxed);
+    asleep.push_back(&slot);
+    sleeping.store(asleep.size(), std::memory_order_relaxed);
+    guard.unlock();
+    if (slot.Sleep() == Sleeper::kForWork) looking.fetch_sub(1);  // counted awake by its waker
   }
 }
 
-// A helper that runs out of work keeps looking for a short while before it
-// sleeps: the next job of a build often comes within microseconds (the
-// next insertion's rescoring), much sooner than a sleeping thread wakes.
-// No longer, so that on a machine short of cores an idle helper does not
-// take time from threads with work. Called and returns with `lock` held.
-void ThreadPool::LookOn(std::unique_lock<std::mutex>& lock) {
-  constexpr auto kLookFor = std::chrono::microseconds(50);
-  const std::uint64_t seen = posted_.load();
-  lock.unlock();
-  const auto until = std::chrono::steady_clock::now() + kLookFor;
-  for (int spin = 1; posted_.load(std::memory_order_relaxed) == seen; ++spin) {
+void ThreadPool::Scheduler::LookOn(std::uint64_t seen) {
+  const auto until = Clock::now() + kLookFor;
+  for (unsigned spin = 1; posted.load(std::memory_order_acquire) == seen; ++spin) {
     Pause();
-    if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+    if (spin % 64 == 0 && (Clock::now() > until || Crowded())) return;
   }
-  lock.lock();
 }
 
-void ThreadPool::Finish(Job& job) {
-  Take(job, 0);
-  if (job.done.load() == 0) {
-    awaiting_.fetch_add(1);
-    HelpUntil(&job);
-    awaiting_.fetch_sub(1);
+// Whether more threads are ready to run than there are CPUs: this pool's
+// own beyond the CPUs the process may use, or the machine's, as the kernel
+// counts them (the running ones of /proc/loadavg, read at most every few
+// milliseconds; the spinning helpers are among them).
+bool ThreadPool::Scheduler::Crowded() {
+  if (threads.load(std::memory_order_relaxed) > allowedCpus) return true;
+  if (loadAverage < 0) return false;
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  Clock::rep readAt = crowdingReadAt.load(std::memory_order_relaxed);
+  if (readAt != 0 && now - readAt < std::chrono::duration_cast<Clock::duration>(kCrowdingKeptFor).count())
+    return crowded.load(std::memory_order_relaxed);
+  if (!crowdingReadAt.compare_exchange_strong(readAt, now, std::memory_order_relaxed))
+    return crowded.load(std::memory_order_relaxed);  // another thread reads it
+  // "0.52 0.58 0.59 3/245 12345": ready threads, then all threads.
+  char text[128];
+  const ssize_t length = pread(loadAverage, text, sizeof text - 1, 0);
+  if (length <= 0) return crowded.load(std::memory_order_relaxed);
+  const char* const end = text + length;
+  const char* field = text;
+  for (int blanks = 0; field < end && blanks < 3; ++field)
+    if (*field == ' ') ++blanks;
+  unsigned ready = 0;
+  if (std::from_chars(field, end, ready).ec == std::errc())
+    crowded.store(ready > onlineCpus, std::memory_order_relaxed);
+  return crowded.load(std::memory_order_relaxed);
+}
+
+// A task's asker takes other jobs while the task is under way, and sleeps
+// when there are none, until the task ends or work comes.
+void ThreadPool::Scheduler::Await(Job& task) {
+  Sleeper slot;
+  for (;;) {
+    if (task.done.load() != 0) return;
+    if (const std::shared_ptr<Job> job = Next()) {
+      Join(*job);
+      continue;
+    }
+    std::unique_lock guard(lock);
+    if (task.done.load() != 0 || stopping.load(std::memory_order_relaxed)) return;
+    if (OldestOpen()) continue;
+    slot.state.store(Sleeper::kAsleep, std::memory_order_relaxed);
+    asleep.push_back(&slot);
+    sleeping.store(asleep.size(), std::memory_order_relaxed);
+    task.asker = &slot;
+    guard.unlock();
+    const std::uint32_t why = slot.Sleep();
+    guard.lock();
+    if (task.asker == &slot) task.asker = nullptr;
+    guard.unlock();
+    if (why == Sleeper::kForWork) looking.fetch_sub(1);
   }
-  Rethrow(job);
 }
 
 // Pieces under way on other threads take microseconds, unless their thread
 // has been stopped by the system: a short spin, then asleep.
-void ThreadPool::WaitFor(const Job& job) {
-  constexpr int kSpins = 1 << 12;
-  for (int spin = 0; spin < kSpins; ++spin) {
-    if (job.done.load() != 0) return;
+void ThreadPool::Scheduler::WaitFor(Job& job) {
+  if (job.done.load() != 0) return;
+  const auto until = Clock::now() + kWaitSpinning;
+  for (unsigned spin = 1; job.done.load() == 0; ++spin) {
     Pause();
+    if (spin % 64 == 0 && Clock::now() > until) break;
   }
-  while (job.done.load() == 0) job.done.wait(0);
+  job.callerAsleep.store(1, std::memory_order_seq_cst);
+  while (job.done.load(std::memory_order_seq_cst) == 0) FutexWait(job.done, 0);
 }
 
 // The exception leaves the job, so that it ends on the caller's thread
 // rather than on whichever helper lets go of the job last.
-void ThreadPool::Rethrow(Job& job) {
+void ThreadPool::Scheduler::Rethrow(Job& job) {
   if (job.failure) std::rethrow_exception(std::exchange(job.failure, nullptr));
+}
+
+ThreadPool::ThreadPool(unsigned threads) : scheduler_(std::make_unique<Scheduler>(threads)) {}
+
+ThreadPool::~ThreadPool() = default;
+
+unsigned ThreadPool::threads() const { return scheduler_->threads.load(std::memory_order_relaxed); }
+
+void ThreadPool::Share(std::size_t count, PieceCall call, void* work) {
+  Scheduler& scheduler = *scheduler_;
+  const unsigned helpers = scheduler.threads.load(std::memory_order_relaxed) - 1;
+  const auto wanted = static_cast<unsigned>(std::min<std::size_t>(count - 1, helpers));
+  const auto job = std::make_shared<Scheduler::Pieces>(count, wanted, call, work);
+  scheduler.Post(job);
+  scheduler.Take(*job, 0);
+  Scheduler::WaitFor(*job);
+  Scheduler::Rethrow(*job);
+}
+
+std::shared_ptr<ThreadPool::Ticket> ThreadPool::Post(std::unique_ptr<Deferred> work) {
+  auto ticket = std::make_shared<Ticket>(std::move(work));
+  if (threads() > 1) scheduler_->Post(ticket);
+  return ticket;
+}
+
+void ThreadPool::Finish(Ticket& ticket) {
+  Scheduler& scheduler = *scheduler_;
+  scheduler.Take(ticket, 0);
+  if (ticket.done.load() == 0) scheduler.Await(ticket);
+  Scheduler::WaitFor(ticket);
+  Scheduler::Rethrow(ticket);
 }
 
 }  // namespace tritree

@@ -1,12 +1,15 @@
 // The thread pool: every piece once, worker numbers that no two threads
-// hold at once, the lowest piece's exception, nested use, tasks, and a call
-// that never waits for a helper busy elsewhere.
+// hold at once, the lowest piece's exception, nested use, tasks, a call
+// that never waits for a helper busy elsewhere, and helpers that cost
+// nothing when the jobs are too short for them.
 
 #include "tritree/thread_pool.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstddef>
 #include <latch>
@@ -169,6 +172,43 @@ TEST(ThreadPool, TasksHandBackTheirResultsAndExceptions) {
     // Tasks never asked for are dropped, or finished, when the pool goes.
     for (int k = 0; k < 5; ++k) pool.Later([] { return 0; });
   }
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Work of about `microseconds` on the calling thread.
+void Spend(double microseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::micro>(microseconds);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+// Many jobs whose pieces the caller finishes before a helper could come,
+// between stretches of the caller's own work, as in a build that shares
+// short rescorings: the helpers must not wake for each job and then spin,
+// which would cost several CPUs for the work of one. On a machine with
+// fewer CPUs than the pool's threads they never spin at all, so the bound
+// holds there too.
+TEST(ThreadPool, ShortJobsCostAboutTheCallersTime) {
+  ThreadPool pool(8);
+  pool.ForEach(8, [](std::size_t) {});  // the helpers started, and idle
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::atomic<std::size_t> sum = 0;
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpuSeconds();
+  for (int job = 0; job < 2000; ++job) {
+    Spend(50);
+    pool.ForEach(3, [&](std::size_t piece) { sum += piece; });
+  }
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  EXPECT_EQ(sum.load(), 2000u * 3u);
+  EXPECT_LT(cpu, 2.0 * wall) << "CPU " << cpu << " s for " << wall << " s of wall time";
 }
 
 }  // namespace
