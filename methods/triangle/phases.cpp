@@ -3,6 +3,8 @@
 // their order, each on the best of all pairs of placed taxa.
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -40,10 +42,12 @@ void TriangleBuild::RescoreShare(std::span<const int> unplaced, int x, int a, in
     }
     const int y = unplaced[k];
     BestPair& best = bestPairOf[y];
+    const double floorBefore = best.criterion;
     const double c1 = distance(y, a) + distance(y, x) - pairs[pairWithA].distance;
     if (best.criterion - c1 > kTolerance) best = {pairWithA, c1};
     const double c2 = distance(y, b) + distance(y, x) - pairs[pairWithB].distance;
     if (best.criterion - c2 > kTolerance) best = {pairWithB, c2};
+    if (best.criterion < floorBefore) LowerFloor(y, best.criterion);
   }
 }
 
@@ -63,12 +67,50 @@ bool TriangleBuild::SecondPhaseFollows() const {
   return ytCount < taxonCount && order[ytCount + 1].placeable;
 }
 
+// The Yt positions in blocks of kFloorBlock, each with a floor: at most
+// the best criterion of every unplaced taxon at its positions. The search
+// for the next taxon passes over a block whose floor cannot beat the best
+// found so far by more than the tolerance: none of its taxa could replace
+// it, so the taxon chosen is the one of a scan of every position.
+void TriangleBuild::ComputeFloors() {
+  ytPositionOf.assign(static_cast<std::size_t>(taxonCount) + 1, 0);
+  for (int p = 1; p <= ytCount; ++p) ytPositionOf[order[p].taxon] = p;
+  blockFloor = std::vector<std::atomic<double>>(static_cast<std::size_t>(ytCount / kFloorBlock) + 1);
+  for (std::size_t block = 0; block < blockFloor.size(); ++block) RecomputeFloor(block);
+}
+
+void TriangleBuild::RecomputeFloor(std::size_t block) {
+  const int first = std::max(1, static_cast<int>(block) * kFloorBlock);
+  const int last = std::min(ytCount, (static_cast<int>(block) + 1) * kFloorBlock - 1);
+  double floor = std::numeric_limits<double>::infinity();
+  for (int p = first; p <= last; ++p) {
+    const int y = order[p].taxon;
+    // A criterion that is not a number never beats the best: left out.
+    if (!IsPlaced(y) && bestPairOf[y].criterion < floor) floor = bestPairOf[y].criterion;
+  }
+  blockFloor[block].store(floor, std::memory_order_relaxed);
+}
+
+// From the rescoring's pieces, on any thread.
+void TriangleBuild::LowerFloor(int taxon, double criterion) {
+  std::atomic<double>& floor = blockFloor[static_cast<std::size_t>(ytPositionOf[taxon] / kFloorBlock)];
+  double now = floor.load(std::memory_order_relaxed);
+  while (criterion < now && !floor.compare_exchange_weak(now, criterion, std::memory_order_relaxed)) {
+  }
+}
+
 int TriangleBuild::NextYtTaxon() const {
   return SmallestCriterion(largestDistance,
                            [this](Smallest& s) {
-                             for (int p = 1; p <= ytCount; ++p) {
-                               const int y = order[p].taxon;
-                               if (!IsPlaced(y)) s.Offer(bestPairOf[y].criterion, y);
+                             for (std::size_t block = 0; block < blockFloor.size(); ++block) {
+                               if (!(s.value - blockFloor[block].load(std::memory_order_relaxed) > kTolerance))
+                                 continue;
+                               const int first = std::max(1, static_cast<int>(block) * kFloorBlock);
+                               const int last = std::min(ytCount, (static_cast<int>(block) + 1) * kFloorBlock - 1);
+                               for (int p = first; p <= last; ++p) {
+                                 const int y = order[p].taxon;
+                                 if (!IsPlaced(y)) s.Offer(bestPairOf[y].criterion, y);
+                               }
                              }
                            })
       .first;
@@ -89,6 +131,7 @@ void TriangleBuild::AppendPlaced(int x) {
 bool TriangleBuild::PlaceYtTaxa() {
   const bool allPairsRead = SecondPhaseFollows();
   std::vector<int> unplaced = UnplacedYtTaxa();
+  ComputeFloors();
   // The rescoring's threads: the options' pool, or one of this phase's own.
   ThreadPool* pool = nullptr;
   std::unique_ptr<ThreadPool> ownPool;
@@ -114,6 +157,7 @@ bool TriangleBuild::PlaceYtTaxa() {
       AppendPair(x, b, toB);
     }
     AppendPlaced(x);
+    RecomputeFloor(static_cast<std::size_t>(ytPositionOf[x] / kFloorBlock));
     unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));
     RescoreAgainstNewPairs(pool, unplaced, x, a, b);
   }

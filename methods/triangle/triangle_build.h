@@ -31,6 +31,7 @@
 // - Taxa get a placement rank (1 to placedCount) as they are placed.
 // - Every criterion search starts from 2 * largestDistance + 1.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -159,8 +160,13 @@ class TriangleBuild {
 
   // Parts of the phases.
 
-  // The unplaced Yt taxon with the smallest best criterion.
+  // The unplaced Yt taxon with the smallest best criterion, of the first
+  // in position order when several are within the tolerance; the floors
+  // must be up to date.
   int NextYtTaxon() const;
+  void ComputeFloors();
+  void RecomputeFloor(std::size_t block);
+  void LowerFloor(int taxon, double criterion);
   void AppendPair(int a, int b, double distance);
   // Gives x the next placement rank.
   void AppendPlaced(int x);
@@ -254,6 +260,14 @@ class TriangleBuild {
   std::vector<TaxonPair> pairs;         // the pair list, from 0
   std::vector<int> pathMark;            // by node, as MarkPath left it
   Preorder preorder;                    // the tree laid out for whole-tree passes
+  // The Yt phase's search for the next taxon: each taxon's Yt position,
+  // and for each block of kFloorBlock positions (block p / kFloorBlock) a
+  // floor under the best criteria of its unplaced taxa, lowered by the
+  // rescoring (from several threads) and worked out again when one of them
+  // is placed.
+  static constexpr int kFloorBlock = 64;
+  std::vector<int> ytPositionOf;                  // by taxon; 0 outside the Yt set
+  std::vector<std::atomic<double>> blockFloor;    // by block
 
   DistanceMatrix distances_;
   BuildOptions options_;

@@ -37,7 +37,6 @@ class TriangleBuildInspector {
   void ScoreStarPairs() { build_.ScoreStarPairs(); }
   bool PlaceYtTaxa() { return build_.PlaceYtTaxa(); }
   bool PlaceOtherTaxa() { return build_.PlaceOtherTaxa(); }
-  int NextYtTaxon() const { return build_.NextYtTaxon(); }
   void AppendPair(int a, int b, double distance) { build_.AppendPair(a, b, distance); }
   void AppendPlaced(int x) { build_.AppendPlaced(x); }
   void MarkPath(int p, int q) { build_.MarkPath(p, q); }

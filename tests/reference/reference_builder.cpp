@@ -31,6 +31,19 @@ void RescoreAgainstNewPairs(TriangleBuildInspector& build, int x, int a, int b) 
   }
 }
 
+// The unplaced Yt taxon of the smallest best criterion, by a scan of every
+// position.
+int NextYtTaxon(const TriangleBuildInspector& build) {
+  return SmallestCriterion(build.largestDistance(),
+                           [&build](Smallest& s) {
+                             for (int p = 1; p <= build.ytCount(); ++p) {
+                               const int y = build.order()[p].taxon;
+                               if (!build.IsPlaced(y)) s.Offer(build.bestPairOf()[y].criterion, y);
+                             }
+                           })
+      .first;
+}
+
 bool Insert(const Stages& stages, TriangleBuildInspector& build, int x, int a, int b) {
   if (!build.InsertLeaf(x, a, b)) return false;
   stages.storePathLengthsFrom(build, x);
@@ -40,7 +53,7 @@ bool Insert(const Stages& stages, TriangleBuildInspector& build, int x, int a, i
 
 bool PlaceYtTaxa(const Stages& stages, TriangleBuildInspector& build) {
   while (build.placedCount() < build.ytCount()) {
-    const int x = build.NextYtTaxon();
+    const int x = NextYtTaxon(build);
     const auto [a, b, dab] = build.pairs()[static_cast<std::size_t>(build.bestPairOf()[x].pair)];
     if (!Insert(stages, build, x, a, b)) return false;
     build.AppendPair(x, a, build.distance(x, a));
