@@ -2,7 +2,9 @@
 
 #include "tritree/usable_cpus.h"
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -139,6 +141,7 @@ void LowerAlongPath(std::optional<unsigned>& limit, const std::filesystem::path&
 // The CPUs of the calling thread's affinity mask, in a set as large as the
 // system needs (sched_getaffinity refuses one smaller than the kernel's).
 std::optional<unsigned> AffinityCount() {
+#if defined(__linux__)
   for (std::size_t cpus = 1024; cpus <= (std::size_t{1} << 22); cpus *= 2) {
     std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> set(CPU_ALLOC(cpus), [](cpu_set_t* s) { CPU_FREE(s); });
     if (!set) return std::nullopt;
@@ -151,6 +154,7 @@ std::optional<unsigned> AffinityCount() {
     }
     if (errno != EINVAL) return std::nullopt;
   }
+#endif
   return std::nullopt;
 }
 

@@ -9,10 +9,10 @@ namespace tritree {
 // any number of them), lowered where a cgroup CPU quota of its own cgroup or
 // of one above it allows fewer (cgroup v2 cpu.max, cgroup v1
 // cpu.cfs_quota_us over cpu.cfs_period_us, rounded up). A quota that cannot
-// be read is not counted; without an affinity mask it is
-// std::thread::hardware_concurrency(). Always at least 1. The affinity mask
-// is the calling thread's, which a thread inherits from the one that made
-// it; the files are read again at each call.
+// be read is not counted; where the affinity mask cannot be read,
+// std::thread::hardware_concurrency() stands for it. Always at least 1. The
+// mask is the calling thread's, which a thread inherits from the one that
+// made it; the files are read again at each call.
 unsigned UsableCpus();
 
 }  // namespace tritree
