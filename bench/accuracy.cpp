@@ -63,7 +63,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,6 +73,7 @@
 #include "tritree/build.h"
 #include "tritree/newick.h"
 #include "tritree/thread_pool.h"
+#include "tritree/usable_cpus.h"
 
 namespace {
 
@@ -497,7 +497,7 @@ struct Options {
   int replicates = 20;
   unsigned seed = 1;
   std::vector<Method> methods{tritree::Methods().begin(), tritree::Methods().end()};
-  int threads = std::max(1u, std::thread::hardware_concurrency());
+  int threads = static_cast<int>(tritree::UsableCpus());
   bool quicktree = true;
 };
 

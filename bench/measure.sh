@@ -1,10 +1,26 @@
 # Shared by the benchmark scripts; needs $data, a folder for scratch files.
 
-# Prints "seconds kilobytes" for one run of a command, its output discarded.
-measure() {
+# Runs a command under /usr/bin/time -v, its output discarded, and prints
+# the fields asked for of its report: wall (seconds), cpu (user and system
+# seconds) and kb (peak resident memory).
+timed_fields() {
+  local fields=$1
+  shift
   /usr/bin/time -v "$@" 2>"$data/bench-time" >/dev/null || { cat "$data/bench-time" >&2; exit 1; }
-  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = p[n] + (n > 1 ? 60 * p[n-1] : 0) + (n > 2 ? 3600 * p[n-2] : 0) }
-              /Maximum resident/ { kb = $2 } END { printf "%.2f %d\n", s, kb }' "$data/bench-time"
+  awk -F': ' -v fields="$fields" '
+    /Elapsed \(wall clock\)/ { n = split($2, p, ":"); v["wall"] = sprintf("%.2f", p[n] + (n > 1 ? 60 * p[n-1] : 0) + (n > 2 ? 3600 * p[n-2] : 0)) }
+    /User time \(seconds\)/ { user = $2 }
+    /System time \(seconds\)/ { sys = $2 }
+    /Maximum resident/ { v["kb"] = sprintf("%d", $2) }
+    END { v["cpu"] = sprintf("%.2f", user + sys); n = split(fields, f, " ")
+          for (i = 1; i <= n; i++) printf "%s%s", v[f[i]], (i < n ? " " : "\n") }' "$data/bench-time"
 }
+
+# Prints "seconds kilobytes" for one run of a command, its output discarded.
+measure() { timed_fields "wall kb" "$@"; }
+
+# Prints "seconds cpu_seconds kilobytes": wall time, processor time (user
+# and system, of every thread) and peak memory.
+measure_cpu() { timed_fields "wall cpu kb" "$@"; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

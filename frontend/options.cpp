@@ -10,9 +10,9 @@
 #include <limits>
 #include <cstdio>
 #include <string_view>
-#include <thread>
 
 #include "tritree/rooting.h"
+#include "tritree/usable_cpus.h"
 #include "tritree/version.h"
 
 namespace tritree {
@@ -75,7 +75,8 @@ constexpr const char* kShared =
     "                          those before FROM are read, not built\n"
     "      --failed-as=LINE    write LINE in place of the %s of each dataset that\n"
     "                          gives none, so that each result keeps its place\n"
-    "      --threads=N         read and build on N threads (default: one per core)\n"
+    "      --threads=N         read and build on N threads (default: one per CPU\n"
+    "                          the run may use)\n"
     "  -q, --quiet             never show the progress line\n"
     "      --progress          show the progress line on standard error even when\n"
     "                          it is not a terminal\n"
@@ -299,7 +300,7 @@ const char* ProgramName(Program program) {
 CommandLine ParseCommandLine(Program program, int argc, char** argv) {
   Options options;
   options.program = program;
-  options.threads = std::max(1u, std::thread::hardware_concurrency());
+  options.threads = UsableCpus();
   const std::vector<option> table = OptionTable(program);
   const char* needsReplicates = nullptr;  // an option given that only --replicates reads
   constexpr const char* kShortOptions = ":o:qhV";

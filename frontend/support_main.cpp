@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "tritree/support.h"
 #include "tritree/text_input.h"
 #include "tritree/thread_pool.h"
+#include "tritree/usable_cpus.h"
 #include "tritree/version.h"
 
 namespace {
@@ -80,7 +80,8 @@ constexpr const char* kHelp =
     "                          default) or every name (all)\n"
     "  -o, --output=FILE       write the tree to FILE instead of standard output;\n"
     "                          FILE is kept as it was when there is nothing to write\n"
-    "      --threads=N         compare on N threads (default: one per core)\n"
+    "      --threads=N         compare on N threads (default: one per CPU the\n"
+    "                          run may use)\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
@@ -110,7 +111,7 @@ Parsed Parse(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},               {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0}};
   SupportCommand command;
-  command.threads = std::max(1u, std::thread::hardware_concurrency());
+  command.threads = UsableCpus();
   opterr = 0;
   optind = 0;
   for (;;) {

@@ -2,7 +2,8 @@
 
 // The whole interface: read a distance matrix, build its triangle insertion
 // tree or complete it, write the tree as Newick and read Newick back, and
-// measure the support of its branches in replicate trees.
+// measure the support of its branches in replicate trees; and the number of
+// CPUs a run may use, for its threads.
 
 #include "tritree/array_matrix.h"
 #include "tritree/build.h"
@@ -18,4 +19,5 @@
 #include "tritree/thread_pool.h"
 #include "tritree/tree.h"
 #include "tritree/triangular_matrix.h"
+#include "tritree/usable_cpus.h"
 #include "tritree/version.h"
