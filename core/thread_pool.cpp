@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -36,6 +35,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "tritree/usable_cpus.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -82,14 +83,6 @@ int OpenAboveStandardStreams(const char* path) {
   const int moved = fcntl(opened, F_DUPFD_CLOEXEC, 3);
   close(opened);
   return moved;
-}
-
-// The CPUs this process may run on.
-unsigned AllowedCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -143,6 +136,42 @@ struct ThreadPool::Scheduler {
   // The pieces of a ForEach.
   struct Pieces;
 
+  // The newest ForEach, for the helpers between jobs: a shared pointer
+  // behind a lock of its own, held only to copy the pointer.
+  class Newest {
+   public:
+    std::shared_ptr<Job> Load() {
+      Hold();
+      std::shared_ptr<Job> copy = job_;
+      held_.store(false, std::memory_order_release);
+      return copy;
+    }
+    // Replaces the job; the old one is let go outside the lock.
+    void Store(std::shared_ptr<Job> job) {
+      Hold();
+      job_.swap(job);
+      held_.store(false, std::memory_order_release);
+    }
+    bool Holds(const Job& job) {
+      Hold();
+      const bool same = job_.get() == &job;
+      held_.store(false, std::memory_order_release);
+      return same;
+    }
+
+   private:
+    void Hold() {
+      for (unsigned spin = 1; held_.exchange(true, std::memory_order_acquire); ++spin) {
+        while (held_.load(std::memory_order_relaxed)) {
+          Pause();
+          if (++spin % 1024 == 0) std::this_thread::yield();  // its holder was stopped
+        }
+      }
+    }
+    std::atomic<bool> held_ = false;
+    std::shared_ptr<Job> job_;
+  };
+
   explicit Scheduler(unsigned wanted);
   ~Scheduler();
 
@@ -172,7 +201,7 @@ struct ThreadPool::Scheduler {
   static void Rethrow(Job& job);
 
   std::atomic<unsigned> threads;  // lowered when a helper cannot be started
-  const unsigned allowedCpus = AllowedCpus();
+  const unsigned usableCpus = UsableCpus();
   const unsigned onlineCpus = static_cast<unsigned>(std::max(1, get_nprocs()));
   int loadAverage = -1;  // /proc/loadavg, open, for the ready threads of the machine
   std::atomic<Clock::rep> crowdingReadAt{0};
@@ -184,7 +213,7 @@ struct ThreadPool::Scheduler {
   // also read without it, as hints.
   std::deque<std::shared_ptr<Job>> queue;  // jobs with pieces to claim, oldest first
   std::atomic<std::size_t> queued = 0;     // its length
-  std::atomic<std::shared_ptr<Job>> newest;  // the last ForEach posted, until its pieces are claimed
+  Newest newest;  // the last ForEach posted, until its pieces are claimed
   std::vector<Sleeper*> asleep;            // the last to sleep is woken first
   std::atomic<std::size_t> sleeping = 0;   // its length
   std::atomic<bool> stopping = false;
@@ -261,10 +290,11 @@ void ThreadPool::Scheduler::StartHelpers() {
 
 void ThreadPool::Scheduler::Post(const std::shared_ptr<Job>& job) {
   std::call_once(helpersStarted, [this] { StartHelpers(); });
+  job->postedAt = Clock::now().time_since_epoch().count();  // before any other thread can see it
   std::unique_lock guard(lock);
   queue.push_back(job);
   queued.store(queue.size(), std::memory_order_relaxed);
-  if (!job->task) newest.store(job, std::memory_order_release);
+  if (!job->task) newest.Store(job);
   posted.fetch_add(1, std::memory_order_seq_cst);
   // The helpers looking for work will find this job. When none is, one
   // sleeper is woken at once, so that a job of a few long pieces does not
@@ -272,7 +302,6 @@ void ThreadPool::Scheduler::Post(const std::shared_ptr<Job>& job) {
   const unsigned wanted = std::min(job->helpersWanted, threads.load(std::memory_order_relaxed) - 1);
   const unsigned covered = std::min(wanted, looking.load(std::memory_order_seq_cst));
   job->called.store(covered, std::memory_order_relaxed);
-  job->postedAt = Clock::now().time_since_epoch().count();
   if (covered == 0) WakeFor(*job, 1, guard);
 }
 
@@ -362,12 +391,12 @@ void ThreadPool::Scheduler::Unqueue(const Job& job) {
   if (place != queue.end()) queue.erase(place);
   queued.store(queue.size(), std::memory_order_relaxed);
   // The job goes with its last user, not with the next job posted.
-  if (!job.task && newest.load(std::memory_order_relaxed).get() == &job) newest.store(nullptr);
+  if (!job.task && newest.Holds(job)) newest.Store(nullptr);
 }
 
 std::shared_ptr<ThreadPool::Scheduler::Job> ThreadPool::Scheduler::Next() {
   const unsigned most = threads.load(std::memory_order_relaxed);
-  if (std::shared_ptr<Job> job = newest.load(std::memory_order_acquire); job && job->Open(most)) return job;
+  if (std::shared_ptr<Job> job = newest.Load(); job && job->Open(most)) return job;
   if (queued.load(std::memory_order_relaxed) == 0) return nullptr;
   const std::lock_guard guard(lock);
   return OldestOpen();
@@ -424,7 +453,7 @@ void ThreadPool::Scheduler::LookOn(std::uint64_t seen) {
 // counts them (the running ones of /proc/loadavg, read at most every few
 // milliseconds; the spinning helpers are among them).
 bool ThreadPool::Scheduler::Crowded() {
-  if (threads.load(std::memory_order_relaxed) > allowedCpus) return true;
+  if (threads.load(std::memory_order_relaxed) > usableCpus) return true;
   if (loadAverage < 0) return false;
   const Clock::rep now = Clock::now().time_since_epoch().count();
   Clock::rep readAt = crowdingReadAt.load(std::memory_order_relaxed);
