@@ -70,13 +70,15 @@ TEST(Concurrency, BuildsOnSeveralThreadsMatchOneThread) {
   EXPECT_EQ(together, alone);
 }
 
-// A long Yt phase shares its rescoring out among the build's threads; the
-// tree is the one of one thread, ties included.
+// A long Yt phase shares its rescoring out among the build's threads, and
+// a large Yt set the scan for the starting triple's bounds; the tree is
+// the one of one thread, ties and groups of zeros included.
 TEST(Concurrency, ATriangleBuildOnSeveralThreadsMatchesOneThread) {
   constexpr int kTaxa = 2600;  // enough unplaced taxa for the rescoring to be shared
   std::vector<std::string> names;
   for (int t = 0; t < kTaxa; ++t) names.push_back(std::string(1, 't').append(std::to_string(t)));
-  for (const bench::Kind kind : {bench::Kind::kTree, bench::Kind::kTies}) {
+  for (const bench::Kind kind : {bench::Kind::kTree, bench::Kind::kTies, bench::Kind::kZeros,
+                                 bench::Kind::kGroupNoise, bench::Kind::kDuplicates8}) {
     const DistanceMatrix matrix = DistanceMatrix::FromRows(names, bench::MatrixGenerator(kTaxa, kind, 3).Square());
     BuildOptions several;
     several.threads = 3;

@@ -128,21 +128,18 @@ void TriangleBuild::AppendPlaced(int x) {
     options_.progress(placedCount, taxonCount - static_cast<int>(report_.leftOut.size()));
 }
 
+ThreadPool* TriangleBuild::Threads() {
+  if (options_.pool) return options_.pool->threads() > 1 ? options_.pool : nullptr;
+  if (options_.threads <= 1) return nullptr;
+  if (!ownPool_) ownPool_ = std::make_unique<ThreadPool>(options_.threads);
+  return ownPool_.get();
+}
+
 bool TriangleBuild::PlaceYtTaxa() {
   const bool allPairsRead = SecondPhaseFollows();
   std::vector<int> unplaced = UnplacedYtTaxa();
   ComputeFloors();
-  // The rescoring's threads: the options' pool, or one of this phase's own.
-  ThreadPool* pool = nullptr;
-  std::unique_ptr<ThreadPool> ownPool;
-  if (unplaced.size() >= kSharedRescoring) {
-    if (options_.pool) {
-      pool = options_.pool->threads() > 1 ? options_.pool : nullptr;
-    } else if (options_.threads > 1) {
-      ownPool = std::make_unique<ThreadPool>(options_.threads);
-      pool = ownPool.get();
-    }
-  }
+  ThreadPool* pool = unplaced.size() >= kSharedRescoring ? Threads() : nullptr;
   while (placedCount < ytCount) {
     const int x = NextYtTaxon();
     const auto [a, b, dab] = pairs[static_cast<std::size_t>(bestPairOf[x].pair)];

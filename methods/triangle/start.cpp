@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/message_of.h"
@@ -22,17 +23,36 @@ double NonZeroMin(double lowest, double d) { return d != 0 ? std::min(lowest, d)
 
 // Entry j: the smallest non-zero distance from the taxon at position j to the
 // taxa at positions after j (infinite when there is none). The same pass
-// joins the positions at distance zero in `zeros`.
-std::vector<double> TriangleBuild::SmallestToLater(ZeroGroups& zeros) const {
+// joins the positions at distance zero in `zeros`. On the build's threads,
+// a piece of positions at a time, each entry its own; the zeros a piece
+// finds are joined after, in the order of one thread.
+std::vector<double> TriangleBuild::SmallestToLater(ZeroGroups& zeros) {
   std::vector<double> smallest(static_cast<std::size_t>(ytCount) + 1, kInfinity);
-  for (int j = 1; j <= ytCount; ++j) {
-    const int tj = order[j].taxon;
-    for (int k = j + 1; k <= ytCount; ++k) {
-      const double d = distance(tj, order[k].taxon);
-      if (d == 0) zeros.Join(j, k);
-      smallest[j] = NonZeroMin(smallest[j], d);
+  const auto scan = [&](int from, int to, std::vector<std::pair<int, int>>& zeroPairs) {
+    for (int j = from; j <= to; ++j) {
+      const int tj = order[j].taxon;
+      double lowest = kInfinity;
+      for (int k = j + 1; k <= ytCount; ++k) {
+        const double d = distance(tj, order[k].taxon);
+        if (d == 0) zeroPairs.emplace_back(j, k);
+        lowest = NonZeroMin(lowest, d);
+      }
+      smallest[j] = lowest;
     }
+  };
+  ThreadPool* pool = ytCount >= kSharedScan ? Threads() : nullptr;
+  const auto pieces = static_cast<std::size_t>(pool ? (ytCount + kScanPiece - 1) / kScanPiece : 1);
+  std::vector<std::vector<std::pair<int, int>>> zeroPairs(pieces);
+  if (pool) {
+    pool->ForEach(pieces, [&](std::size_t piece) {
+      const int from = 1 + static_cast<int>(piece) * kScanPiece;
+      scan(from, std::min(ytCount, from + kScanPiece - 1), zeroPairs[piece]);
+    });
+  } else {
+    scan(1, ytCount, zeroPairs[0]);
   }
+  for (const auto& found : zeroPairs)
+    for (const auto& [j, k] : found) zeros.Join(j, k);
   return smallest;
 }
 

@@ -214,13 +214,16 @@ class TriangleBuild {
   void WarnUnplaceable();
 
   // Starting-triple helpers (start.cpp).
-  std::vector<double> SmallestToLater(ZeroGroups& zeros) const;
+  std::vector<double> SmallestToLater(ZeroGroups& zeros);
   void SmallestFromAfter(int i, std::vector<double>& smallest) const;
   bool NoTripleCanPass(double floor) const;
   bool NoTripleCanQualify() const;
   bool RefuseTooFewYtTaxa();
 
   // Yt-phase helpers (phases.cpp).
+  // The build's threads: the options' pool, or one of the build's own made
+  // on first use when only a number of threads is given; null for one.
+  ThreadPool* Threads();
   void RescoreAgainstNewPairs(ThreadPool* pool, const std::vector<int>& unplaced, int x, int a, int b);
   void RescoreShare(std::span<const int> unplaced, int x, int a, int b);
   std::vector<int> UnplacedYtTaxa() const;
@@ -281,6 +284,12 @@ class TriangleBuild {
   // as the rescoring runs at every insertion.
   static constexpr std::size_t kSharedRescoring = 2048;
   static constexpr std::size_t kRescoringPiece = 256;
+  // The scan for the starting triple's bounds is shared from this many Yt
+  // taxa, kScanPiece positions a piece (a few hundred microseconds at first,
+  // less towards the end).
+  static constexpr int kSharedScan = 1024;
+  static constexpr int kScanPiece = 64;
+  std::unique_ptr<ThreadPool> ownPool_;
 };
 
 }  // namespace tritree
