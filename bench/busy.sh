@@ -26,16 +26,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTRITREE_TESTS=OFF >/de
 cmake --build "$build" -j --target tritree generate >/dev/null
 mkdir -p "$data"
 
-loops=()
-stop_loops() {
-  for pid in "${loops[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${loops[@]}"; do wait "$pid" 2>/dev/null || true; done
-  loops=()
-}
+source "$root/bench/measure.sh"
 trap 'stop_loops; rm -f "$data"/busy-*' EXIT
 trap 'exit 130' INT TERM
-
-source "$root/bench/measure.sh"
 
 matrix=$data/busy-complete-$taxa.txt
 "$build/bench/generate" tree "$taxa" 1 >"$matrix"
@@ -70,17 +63,13 @@ measure_all() {
   done
 }
 
-loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "complete matrix of $taxa taxa, medians of $repeats runs, $(nproc) cores"
 echo "load average before the quiet runs: $(loadavg)"
 printf '%-6s %-9s %8s %8s %6s   %s\n' state program 1_thr_s 2_thr_s 2/1 'runs (1 thread | 2 threads)'
 measure_all quiet
 
-for ((k = 0; k < busy; k++)); do
-  bash -c 'while :; do :; done' &
-  loops+=($!)
-done
+start_loops "$busy"
 sleep 2
 echo "load average with $busy busy loops started: $(loadavg)"
 measure_all busy

@@ -24,3 +24,22 @@ measure() { timed_fields "wall kb" "$@"; }
 measure_cpu() { timed_fields "wall cpu kb" "$@"; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# The load averages of the last 1, 5 and 15 minutes.
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# Busy loops beside a measurement: start_loops N starts N CPU-bound loops,
+# stop_loops kills them. A script sets its exit trap to call stop_loops,
+# so that an interrupted run leaves none behind.
+loops=()
+start_loops() {
+  for ((k = 0; k < $1; k++)); do
+    bash -c 'while :; do :; done' &
+    loops+=($!)
+  done
+}
+stop_loops() {
+  for pid in "${loops[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${loops[@]}"; do wait "$pid" 2>/dev/null || true; done
+  loops=()
+}

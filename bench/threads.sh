@@ -56,16 +56,9 @@ else
 fi
 mkdir -p "$data"
 
-loops=()
-stop_loops() {
-  for pid in "${loops[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${loops[@]}"; do wait "$pid" 2>/dev/null || true; done
-  loops=()
-}
+source "$root/bench/measure.sh"
 trap 'stop_loops; rm -f "$data"/threads-* "$data/bench-time"' EXIT
 trap 'exit 130' INT TERM
-
-source "$root/bench/measure.sh"
 
 matrix=$data/threads-complete-$taxa.txt
 "$build/bench/generate" tree "$taxa" 1 >"$matrix"
@@ -125,7 +118,6 @@ peak_threads() {
   echo "$peak"
 }
 
-loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "complete matrix of $taxa taxa ($(awk -v b="$(stat -c %s "$matrix")" 'BEGIN { printf "%.0f", b / 1e6 }') MB)," \
   "medians of $repeats runs; $cpus CPUs usable of $(nproc --all); yardstick: $yardstick_name"
@@ -136,10 +128,7 @@ printf '%-6s %7s   %7s %6s | %7s %6s   %7s %6s | %7s %6s   %7s %6s\n' state thre
 echo "load average before the quiet runs: $(loadavg)"
 measure_all quiet
 
-for ((k = 0; k < busy; k++)); do
-  bash -c 'while :; do :; done' &
-  loops+=($!)
-done
+start_loops "$busy"
 sleep 2
 echo "load average with $busy busy loops started: $(loadavg)"
 measure_all busy
