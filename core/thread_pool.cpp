@@ -16,16 +16,13 @@
 
 #include "tritree/thread_pool.h"
 
-#include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sys/syscall.h>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -36,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/crowding.h"
 #include "tritree/usable_cpus.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -56,8 +54,6 @@ constexpr auto kWaitSpinning = std::chrono::microseconds(50);
 // sleeper: about what a sleeper takes to wake.
 constexpr Clock::rep kWakeAfterTicks =
     std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(30)).count();
-// How long a reading of the machine's ready threads is trusted.
-constexpr auto kCrowdingKeptFor = std::chrono::milliseconds(2);
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -72,17 +68,6 @@ void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t value) {
 
 void FutexWake(std::atomic<std::uint32_t>& word, int threads) {
   syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, threads, nullptr, nullptr, 0);
-}
-
-// A file opened for reading on a descriptor above 2: with a standard stream
-// closed, a plain open would take its number, and the program would read
-// this file as its input. -1 when it cannot be opened.
-int OpenAboveStandardStreams(const char* path) {
-  const int opened = open(path, O_RDONLY | O_CLOEXEC);
-  if (opened < 0 || opened > 2) return opened;
-  const int moved = fcntl(opened, F_DUPFD_CLOEXEC, 3);
-  close(opened);
-  return moved;
 }
 
 }  // namespace
@@ -202,10 +187,7 @@ struct ThreadPool::Scheduler {
 
   std::atomic<unsigned> threads;  // lowered when a helper cannot be started
   const unsigned usableCpus = UsableCpus();
-  const unsigned onlineCpus = static_cast<unsigned>(std::max(1, get_nprocs()));
-  int loadAverage = -1;  // /proc/loadavg, open, for the ready threads of the machine
-  std::atomic<Clock::rep> crowdingReadAt{0};
-  std::atomic<bool> crowded{false};
+  std::unique_ptr<Crowding> machine;  // with more than one thread
 
   std::once_flag helpersStarted;
   std::mutex lock;
@@ -240,7 +222,7 @@ class ThreadPool::Ticket final : public Scheduler::Job {
 };
 
 ThreadPool::Scheduler::Scheduler(unsigned wanted) : threads(std::max(1u, wanted)) {
-  if (threads.load() > 1) loadAverage = OpenAboveStandardStreams("/proc/loadavg");
+  if (threads.load() > 1) machine = std::make_unique<Crowding>();
 }
 
 ThreadPool::Scheduler::~Scheduler() {
@@ -253,7 +235,6 @@ ThreadPool::Scheduler::~Scheduler() {
   }
   for (Sleeper* sleeper : sleepers) sleeper->Wake(Sleeper::kForStop);
   helpers.clear();  // joins them
-  if (loadAverage >= 0) close(loadAverage);
 }
 
 // The helpers start with the first work shared, so that a run that never
@@ -449,30 +430,10 @@ void ThreadPool::Scheduler::LookOn(std::uint64_t seen) {
 }
 
 // Whether more threads are ready to run than there are CPUs: this pool's
-// own beyond the CPUs the process may use, or the machine's, as the kernel
-// counts them (the running ones of /proc/loadavg, read at most every few
-// milliseconds; the spinning helpers are among them).
+// own beyond the CPUs the process may use, or the machine's (the spinning
+// helpers among them).
 bool ThreadPool::Scheduler::Crowded() {
-  if (threads.load(std::memory_order_relaxed) > usableCpus) return true;
-  if (loadAverage < 0) return false;
-  const Clock::rep now = Clock::now().time_since_epoch().count();
-  Clock::rep readAt = crowdingReadAt.load(std::memory_order_relaxed);
-  if (readAt != 0 && now - readAt < std::chrono::duration_cast<Clock::duration>(kCrowdingKeptFor).count())
-    return crowded.load(std::memory_order_relaxed);
-  if (!crowdingReadAt.compare_exchange_strong(readAt, now, std::memory_order_relaxed))
-    return crowded.load(std::memory_order_relaxed);  // another thread reads it
-  // "0.52 0.58 0.59 3/245 12345": ready threads, then all threads.
-  char text[128];
-  const ssize_t length = pread(loadAverage, text, sizeof text - 1, 0);
-  if (length <= 0) return crowded.load(std::memory_order_relaxed);
-  const char* const end = text + length;
-  const char* field = text;
-  for (int blanks = 0; field < end && blanks < 3; ++field)
-    if (*field == ' ') ++blanks;
-  unsigned ready = 0;
-  if (std::from_chars(field, end, ready).ec == std::errc())
-    crowded.store(ready > onlineCpus, std::memory_order_relaxed);
-  return crowded.load(std::memory_order_relaxed);
+  return threads.load(std::memory_order_relaxed) > usableCpus || (machine && machine->Now());
 }
 
 // A task's asker takes other jobs while the task is under way, and sleeps
