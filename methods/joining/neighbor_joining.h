@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "tritree/build.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 
@@ -34,6 +37,12 @@ namespace tritree {
 // Ties are broken by ids, so the tree does not depend on where a node is
 // stored. Each node sits in a slot (a row of the triangle of distances); a
 // new node takes the slot of the lower id of its pair.
+//
+// The work of a join and of the search for the next pair is shared out on
+// a pool of threads when it is large enough, in pieces that each own their
+// slots or rows. What is summed across nodes is summed on one thread, in
+// the order of the active nodes, so that the tree is the same, bit for
+// bit, on any number of threads.
 class NeighborJoining {
  public:
   NeighborJoining(DistanceMatrix matrix, const BuildOptions& options);
@@ -73,6 +82,42 @@ class NeighborJoining {
  private:
   static constexpr int kRetired = -1;
 
+  // Calls work(piece, first, last) on consecutive ranges [first, last) that
+  // cover [0, count), `size` items each (the last one shorter), numbered
+  // from 0: on the pool's threads, in any order, when there is a pool and
+  // more than one piece; otherwise once, as piece 0, on this thread. Each
+  // call may write only what its range owns.
+  template <class Work>
+  void InPieces(std::size_t count, std::size_t size, const Work& work) const {
+    if (count == 0) return;
+    if (PiecesOf(count, size) == 1) {
+      work(std::size_t{0}, std::size_t{0}, count);
+      return;
+    }
+    pool_->ForEach((count + size - 1) / size, [&](std::size_t piece) {
+      const std::size_t first = piece * size;
+      work(piece, first, std::min(count, first + size));
+    });
+  }
+  // How many pieces InPieces cuts `count` items into.
+  std::size_t PiecesOf(std::size_t count, std::size_t size) const {
+    return pool_ != nullptr && count > size ? (count + size - 1) / size : 1;
+  }
+  // The work of a join on each active node (its new distance, its entry of
+  // the new sorted row) is shared out kNodesEach nodes a piece, some
+  // microseconds, from kSharedNodes active nodes on: a join at fewer stays
+  // on this thread, as the whole of it costs less than sharing it out.
+  static constexpr std::size_t kNodesEach = 512;
+  static constexpr std::size_t kSharedNodes = 2048;
+  std::size_t NodesEach() const { return active_.size() >= kSharedNodes ? kNodesEach : active_.size(); }
+  // The exact tables are updated and counted by rows of pairs (or by pairs
+  // with the new node), each costing about the active nodes: so many a
+  // piece that a piece handles some thousands of pairs or partners.
+  std::size_t ExactRowsEach() const { return std::max<std::size_t>(1, 4096 / active_.size()); }
+  // A triangle of `rows` rows, row i filled by fill(i, row), shared out by rows.
+  template <class Fill>
+  TriangularMatrix FilledTriangle(int rows, const Fill& fill) const;
+
   struct Join {
     int low, high;  // ids of the joined nodes
     double lengthLow, lengthHigh;
@@ -108,7 +153,7 @@ class NeighborJoining {
   Candidate ChooseJoin();
   Candidate BestOfFour();
   void BuildSortedRows();
-  void AddSortedRow(int slot);
+  void AddSortedRow(int slot, const std::vector<double>& toNew, const std::vector<double>& varianceToNew);
   void DropRetired(SortedRow& row, std::size_t read);
   void EstimateRowSums();
   Candidate PlainCandidate(int a, int b) const;
@@ -135,7 +180,7 @@ class NeighborJoining {
     return group != kNoGroup && group == zeroGroupOf_[static_cast<std::size_t>(idB)];
   }
   void OfferZeroGroups(std::vector<Candidate>& offers) const;
-  void UpdateZeroGroups(const Candidate& pair, int newId);
+  void UpdateZeroGroups(const Candidate& pair, int newId, const std::vector<double>& toNew);
 
   // The join itself.
   void JoinPair(const Candidate& pair);
@@ -150,6 +195,10 @@ class NeighborJoining {
 
   const Method method_;
   const BuildOptions& options_;
+  // The threads the work is shared on: the options' pool, or one of the
+  // build's own; none on one thread.
+  std::unique_ptr<ThreadPool> ownPool_;
+  ThreadPool* pool_ = nullptr;
   BuildReport report_;
   std::vector<std::string> names_;
   int taxa_ = 0;
