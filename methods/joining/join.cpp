@@ -42,7 +42,10 @@ constexpr std::size_t kSumColumns = 256;
 }  // namespace
 
 NeighborJoining::NeighborJoining(DistanceMatrix matrix, const BuildOptions& options)
-    : method_(options.method), options_(options) {
+    : NeighborJoining(std::move(matrix), options, Sharing()) {}
+
+NeighborJoining::NeighborJoining(DistanceMatrix matrix, const BuildOptions& options, Sharing sharing)
+    : method_(options.method), options_(options), sharing_(sharing) {
   if (options_.pool) {
     if (options_.pool->threads() > 1) pool_ = options_.pool;
   } else if (options_.threads > 1) {
@@ -328,7 +331,7 @@ NeighborJoining::CommonPartners NeighborJoining::CommonDifference(const Triangul
     double value = 0;
   };
   std::vector<Difference> differences(active_.size());
-  InPieces(active_.size(), kNodesEach, [&](std::size_t, std::size_t first, std::size_t last) {
+  InPieces(active_.size(), NodesEach(), [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t k = first; k < last; ++k) {
       const int z = active_[k];
       if (z == x || z == y) continue;

@@ -29,9 +29,6 @@ constexpr std::size_t kRoughList = 48;
 // partners, the same for every pair of the short list.
 constexpr std::size_t kQuartetPartners = 96;
 
-// The pruned search is shared out this many rows a piece: most rows are
-// left after a few entries.
-constexpr std::size_t kSearchRowsEach = 1024;
 // Rows of the sorted rows are made this many entries a piece, about.
 constexpr std::size_t kEntriesEach = std::size_t{1} << 16;
 
@@ -231,7 +228,7 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   // hold `size` pairs at least that good, so the row cannot give one of
   // the best. Which rows are left early then depends on the threads'
   // timing, but never the pairs found.
-  std::vector<BestCandidates> bests(PiecesOf(active_.size(), kSearchRowsEach), BestCandidates(size));
+  std::vector<BestCandidates> bests(PiecesOf(active_.size(), sharing_.searchRowsEach), BestCandidates(size));
   std::vector<Candidate> fromGroups;
   OfferZeroGroups(fromGroups);
   for (const Candidate& candidate : fromGroups) bests.front().Offer(candidate);
@@ -242,7 +239,7 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
     }
   };
   const bool shared = bests.size() > 1;
-  InPieces(active_.size(), kSearchRowsEach, [&](std::size_t piece, std::size_t first, std::size_t last) {
+  InPieces(active_.size(), sharing_.searchRowsEach, [&](std::size_t piece, std::size_t first, std::size_t last) {
     BestCandidates& best = bests[piece];
     for (std::size_t k = first; k < last; ++k) {
       const int a = active_[k];
@@ -336,7 +333,7 @@ Candidate NeighborJoining::ChooseJoin() {
     if (cached == commonCache_.end()) uncounted.push_back(cache.size());
     cache.push_back({pair.low, pair.high, cached != commonCache_.end() ? cached->common : CommonPartners{}});
   }
-  InPieces(uncounted.size(), active_.size() >= kSharedNodes ? 1 : uncounted.size(),
+  InPieces(uncounted.size(), Shared() ? 1 : uncounted.size(),
            [&](std::size_t, std::size_t first, std::size_t last) {
              for (std::size_t k = first; k < last; ++k) {
                CachedPair& pair = cache[uncounted[k]];
@@ -375,7 +372,7 @@ std::vector<double> NeighborJoining::PartnerDistances(const std::vector<int>& pa
   const std::size_t w = partners.size();
   std::vector<double> among(w * w);
   // Sampled partners are read from a large triangle, far apart: shared out.
-  const std::size_t rowsEach = active_.size() >= kSharedNodes ? 16 : w;
+  const std::size_t rowsEach = Shared() ? 16 : w;
   InPieces(w, rowsEach, [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i)
       for (std::size_t j = 0; j < w; ++j) among[i * w + j] = i == j ? kMissing : distance(partners[i], partners[j]);

@@ -45,7 +45,24 @@ namespace tritree {
 // bit, on any number of threads.
 class NeighborJoining {
  public:
+  // How the work is cut into pieces for the pool. The sizes suit large
+  // matrices; the tests make them small, so that the work of small
+  // matrices is shared out too.
+  struct Sharing {
+    // The work of a join on each active node (its new distance, its entry
+    // of the new sorted row), and the common partners of a pair, are
+    // shared out from `sharedNodes` active nodes on, `nodesEach` nodes a
+    // piece of some microseconds: a join at fewer stays on this thread, as
+    // the whole of it costs less than sharing it out.
+    std::size_t nodesEach = 512;
+    std::size_t sharedNodes = 2048;
+    // The pruned search is shared out this many rows a piece: most rows
+    // are left after a few entries.
+    std::size_t searchRowsEach = 1024;
+  };
+
   NeighborJoining(DistanceMatrix matrix, const BuildOptions& options);
+  NeighborJoining(DistanceMatrix matrix, const BuildOptions& options, Sharing sharing);
 
   // Joins every node; false when the matrix cannot give a tree, with the
   // reason in the report.
@@ -103,13 +120,12 @@ class NeighborJoining {
   std::size_t PiecesOf(std::size_t count, std::size_t size) const {
     return pool_ != nullptr && count > size ? (count + size - 1) / size : 1;
   }
-  // The work of a join on each active node (its new distance, its entry of
-  // the new sorted row) is shared out kNodesEach nodes a piece, some
-  // microseconds, from kSharedNodes active nodes on: a join at fewer stays
-  // on this thread, as the whole of it costs less than sharing it out.
-  static constexpr std::size_t kNodesEach = 512;
-  static constexpr std::size_t kSharedNodes = 2048;
-  std::size_t NodesEach() const { return active_.size() >= kSharedNodes ? kNodesEach : active_.size(); }
+  // The nodes a piece of a join's work on each active node takes: all of
+  // them, below the shared size.
+  std::size_t NodesEach() const {
+    return active_.size() >= sharing_.sharedNodes ? sharing_.nodesEach : active_.size();
+  }
+  bool Shared() const { return active_.size() >= sharing_.sharedNodes; }
   // The exact tables are updated and counted by rows of pairs (or by pairs
   // with the new node), each costing about the active nodes: so many a
   // piece that a piece handles some thousands of pairs or partners.
@@ -199,6 +215,7 @@ class NeighborJoining {
   // build's own; none on one thread.
   std::unique_ptr<ThreadPool> ownPool_;
   ThreadPool* pool_ = nullptr;
+  const Sharing sharing_;
   BuildReport report_;
   std::vector<std::string> names_;
   int taxa_ = 0;
