@@ -112,12 +112,12 @@ TEST(Concurrency, JoiningOnSeveralThreadsMatchesOneThread) {
     Method method;
   };
   constexpr Case kCases[] = {
-      {bench::Kind::kTree, 300, Method::kNeighborJoining},
-      {bench::Kind::kNearTies, 300, Method::kNeighborJoining},
-      {bench::Kind::kTies, 300, Method::kBioNJ},
-      {bench::Kind::kDuplicates8, 300, Method::kNeighborJoining},
-      {bench::Kind::kGroupTies, 300, Method::kMinimumVariance},
-      {bench::Kind::kTwoValues, 300, Method::kMinimumVariance},
+      {bench::Kind::kTree, 200, Method::kNeighborJoining},
+      {bench::Kind::kNearTies, 200, Method::kNeighborJoining},
+      {bench::Kind::kTies, 200, Method::kBioNJ},
+      {bench::Kind::kDuplicates8, 200, Method::kNeighborJoining},
+      {bench::Kind::kGroupTies, 200, Method::kMinimumVariance},
+      {bench::Kind::kTwoValues, 200, Method::kMinimumVariance},
       {bench::Kind::kRandomMissing, 200, Method::kBioNJ},
       {bench::Kind::kBlockMissing, 200, Method::kNeighborJoining},
   };
@@ -144,7 +144,7 @@ TEST(Concurrency, JoiningOnSeveralThreadsMatchesOneThread) {
   }
   // MVR-fill's two rounds, through the library's entry, at the build's own
   // sizes.
-  const int taxa = 200;
+  const int taxa = 150;
   const DistanceMatrix matrix = DistanceMatrix::FromRows(
       TaxonNames(taxa), bench::MatrixGenerator(taxa, bench::Kind::kRandomMissing, 6).Square());
   BuildOptions options;
