@@ -28,6 +28,9 @@ constexpr std::size_t kRoughList = 48;
 // Above this many active nodes the quartets are drawn from a sample of
 // partners, the same for every pair of the short list.
 constexpr std::size_t kQuartetPartners = 96;
+// How many pairs beyond those asked for a shared search keeps, for the
+// bound of the next one.
+constexpr std::size_t kSeedMargin = 8;
 
 // Rows of the sorted rows are made this many entries a piece, about.
 constexpr std::size_t kEntriesEach = std::size_t{1} << 16;
@@ -228,17 +231,24 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   // hold `size` pairs at least that good, so the row cannot give one of
   // the best. Which rows are left early then depends on the threads'
   // timing, but never the pairs found.
-  std::vector<BestCandidates> bests(PiecesOf(active_.size(), sharing_.searchRowsEach), BestCandidates(size));
+  //
+  // Shared, a search for several pairs keeps a few more than asked for,
+  // so that most of the next search's best pairs are known before it
+  // starts: those of them still active (`size` at least, or none) give it
+  // its first bound. (A search for one pair finds a bound soon enough.)
+  const bool shared = PiecesOf(active_.size(), sharing_.searchRowsEach) > 1;
+  const std::size_t kept = shared && size > 1 ? size + kSeedMargin : size;
+  std::vector<BestCandidates> bests(PiecesOf(active_.size(), sharing_.searchRowsEach), BestCandidates(kept));
   std::vector<Candidate> fromGroups;
   OfferZeroGroups(fromGroups);
   for (const Candidate& candidate : fromGroups) bests.front().Offer(candidate);
   std::atomic<double> bound = bests.front().full() ? bests.front().worst().criterion : kInfinity;
+  if (shared && size > 1) bound = std::min(bound.load(), SeedBound(size));
   const auto lower = [&bound](double criterion) {
     double held = bound.load(std::memory_order_relaxed);
     while (criterion < held && !bound.compare_exchange_weak(held, criterion, std::memory_order_relaxed)) {
     }
   };
-  const bool shared = bests.size() > 1;
   InPieces(active_.size(), sharing_.searchRowsEach, [&](std::size_t piece, std::size_t first, std::size_t last) {
     BestCandidates& best = bests[piece];
     for (std::size_t k = first; k < last; ++k) {
@@ -267,7 +277,25 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
       if (2 * retired > read) DropRetired(row, read);
     }
   });
-  return Merged(bests, size);
+  std::vector<Candidate> found = Merged(bests, kept);
+  lastPlain_.clear();
+  for (const Candidate& pair : found) lastPlain_.emplace_back(pair.low, pair.high);
+  found.resize(std::min(found.size(), size));
+  return found;
+}
+
+// The criterion of the worst of the `size` best pairs that the last search
+// found and that are still active: no pair ranked after it is among the
+// best. Infinite when fewer are left.
+double NeighborJoining::SeedBound(std::size_t size) const {
+  std::vector<double> criteria;
+  for (const auto& [low, high] : lastPlain_) {
+    const int a = SlotOf(low), b = SlotOf(high);
+    if (a != kRetired && b != kRetired && !SameZeroGroup(low, high)) criteria.push_back(PlainCandidate(a, b).criterion);
+  }
+  if (criteria.size() < size) return kInfinity;
+  std::nth_element(criteria.begin(), criteria.begin() + static_cast<std::ptrdiff_t>(size - 1), criteria.end());
+  return criteria[size - 1];
 }
 
 // Q* = (r - 4) δ(a, b) - (r - 2) S(a, b) / m(a, b); infinite without a

@@ -174,6 +174,7 @@ class NeighborJoining {
   void EstimateRowSums();
   Candidate PlainCandidate(int a, int b) const;
   std::vector<Candidate> PlainShortlist(std::size_t size);
+  double SeedBound(std::size_t size) const;
   Candidate CommonPartnerCandidate(int a, int b, int count, double sum) const;
   std::vector<Candidate> ExactShortlist(std::size_t size);
   Candidate ByQuartets(const std::vector<Candidate>& shortlist);
@@ -236,6 +237,8 @@ class NeighborJoining {
   // known partners among the nodes active when it was made, smallest
   // distance first (rounded down to single precision, so never above it).
   std::vector<SortedRow> sortedRows_;
+  // The ids of the pairs the last pruned search kept.
+  std::vector<std::pair<int, int>> lastPlain_;
 
   // Below a few hundred active nodes the incomplete criterion is kept
   // exactly, with this table by pair of slots (square).
