@@ -359,6 +359,34 @@ TreeResult JoinOnce(DistanceMatrix matrix, const BuildOptions& options) {
   return TreeOf(joining, joining.Run());
 }
 
+// The given distances at double precision, each missing one replaced by
+// its path length on `tree` (0 when negative), a few rows a piece: each
+// row's path lengths from a walk of the tree from its taxon.
+TriangularMatrix Filled(const DistanceMatrix& given, const Tree& tree, ThreadPool* pool) {
+  const int n = given.size();
+  const auto count = static_cast<std::size_t>(n);
+  std::vector<int> leafOf(count);
+  for (int t = 0; t < n; ++t) leafOf[static_cast<std::size_t>(t)] = tree.LeafOf(t);
+  TriangularMatrix filled;
+  std::vector<std::span<double>> rows(count);
+  for (std::size_t i = 0; i < count; ++i) rows[i] = filled.NewRow(count - 1 - i);
+  InPieces(pool, count, std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1)),
+           [&](std::size_t, std::size_t first, std::size_t last) {
+             std::vector<double> fromLeaf;
+             for (std::size_t i = first; i < last; ++i) {
+               bool lengthsMade = false;
+               for (std::size_t j = i + 1; j < count; ++j) {
+                 double& cell = rows[i][j - i - 1];
+                 cell = given(static_cast<int>(i), static_cast<int>(j));
+                 if (cell >= 0) continue;
+                 if (!lengthsMade) PathLengthsFrom(tree, leafOf[i], fromLeaf), lengthsMade = true;
+                 cell = std::max(0.0, fromLeaf[static_cast<std::size_t>(leafOf[j])]);
+               }
+             }
+           });
+  return filled;
+}
+
 }  // namespace
 
 // MVR* leaves a tree whose path lengths are good estimates of the missing
@@ -372,13 +400,14 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   for (int i = 0; i < matrix.size() && !anyMissing; ++i)
     for (int j = i + 1; j < matrix.size() && !anyMissing; ++j) anyMissing = matrix.missing(i, j);
   if (!anyMissing) return JoinOnce(std::move(matrix), minimumVariance);
-  // Both rounds share one pool when the options give none.
+  // Both rounds, and the filling between them, share one pool when the
+  // options give none.
   std::unique_ptr<ThreadPool> pool;
   if (!options.pool && options.threads > 1) {
     pool = std::make_unique<ThreadPool>(options.threads);
     minimumVariance.pool = pool.get();
   }
-  DistanceMatrix filled = matrix;
+  DistanceMatrix given = matrix;  // the first round works on its own copy
   // Progress runs once through both rounds.
   const auto round = [&](int done) {
     BuildOptions roundOptions = minimumVariance;
@@ -390,11 +419,9 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   };
   TreeResult first = JoinOnce(std::move(matrix), round(0));
   if (!first.tree) return first;
-  const TriangularMatrix lengths = PathLengths(*first.tree, filled.size());
-  DistanceStorage::Widen(filled);
-  for (int i = 0; i < filled.size(); ++i)
-    for (int j = i + 1; j < filled.size(); ++j)
-      if (filled.missing(i, j)) DistanceStorage::Doubles(filled)(i, j) = std::max(0.0, lengths(i, j));
+  ThreadPool* const filling = minimumVariance.pool && minimumVariance.pool->threads() > 1 ? minimumVariance.pool : nullptr;
+  DistanceMatrix filled(given.names(), Filled(given, *first.tree, filling), given.averaged());
+  given = DistanceMatrix();
   TreeResult second = JoinOnce(std::move(filled), round(1));
   second.messages.insert(second.messages.begin(), first.messages.begin(), first.messages.end());
   return second;
