@@ -21,6 +21,8 @@
 
 #include "matrix_generator.h"
 #include "core/distance_storage.h"
+#include "methods/joining/neighbor_joining.h"
+#include "methods/tree_of.h"
 #include "tritree/build.h"
 #include "tritree/read.h"
 
@@ -85,6 +87,74 @@ TEST(Concurrency, ATriangleBuildOnSeveralThreadsMatchesOneThread) {
     const TreeResult alone = BuildTree(matrix), shared = BuildTree(matrix, several);
     ASSERT_TRUE(alone.tree && shared.tree) << bench::KindName(kind);
     EXPECT_EQ(WriteNewick(*shared.tree), WriteNewick(*alone.tree)) << bench::KindName(kind);
+  }
+}
+
+// The joining methods share out the work of their joins and searches on
+// their threads. The tree and the messages are those of one thread, on
+// kinds with ties, groups at distance 0 and missing distances, the exact
+// tables of the incomplete case included.
+std::vector<std::string> TaxonNames(int n) {
+  std::vector<std::string> names;
+  for (int t = 0; t < n; ++t) names.push_back(std::string(1, 't').append(std::to_string(t)));
+  return names;
+}
+
+std::string Described(const TreeResult& result) {
+  std::string text = result.tree ? WriteNewick(*result.tree) : "no tree";
+  for (const Message& message : result.messages)
+    text += '\n' + std::to_string(static_cast<int>(message.kind)) + ": " + message.text();
+  return text;
+}
+
+TEST(Concurrency, JoiningOnSeveralThreadsMatchesOneThread) {
+  struct Case {
+    bench::Kind kind;
+    int taxa;
+    Method method;
+  };
+  constexpr Case kCases[] = {
+      {bench::Kind::kTree, 200, Method::kNeighborJoining},
+      {bench::Kind::kNearTies, 200, Method::kNeighborJoining},
+      {bench::Kind::kTies, 200, Method::kBioNJ},
+      {bench::Kind::kDuplicates8, 200, Method::kNeighborJoining},
+      {bench::Kind::kGroupTies, 200, Method::kMinimumVariance},
+      {bench::Kind::kTwoValues, 200, Method::kMinimumVariance},
+      {bench::Kind::kRandomMissing, 200, Method::kBioNJ},
+      {bench::Kind::kBlockMissing, 200, Method::kNeighborJoining},
+  };
+  // Pieces small enough that a few hundred taxa make many of them; the
+  // sizes of the build itself share out only the joins of large matrices.
+  NeighborJoining::Sharing small;
+  small.nodesEach = 16;
+  small.sharedNodes = 48;
+  small.searchRowsEach = 8;
+  const auto outcome = [&](const DistanceMatrix& matrix, Method method, unsigned threads) {
+    BuildOptions options;
+    options.method = method;
+    options.threads = threads;
+    NeighborJoining joining(matrix, options, small);
+    return Described(TreeOf(joining, joining.Run()));
+  };
+  for (const Case& c : kCases) {
+    const DistanceMatrix matrix =
+        DistanceMatrix::FromRows(TaxonNames(c.taxa), bench::MatrixGenerator(c.taxa, c.kind, 5).Square());
+    const std::string alone = outcome(matrix, c.method, 1);
+    for (const unsigned threads : {2u, 3u, 8u})
+      EXPECT_EQ(outcome(matrix, c.method, threads), alone)
+          << bench::KindName(c.kind) << ' ' << c.taxa << ' ' << NameOf(c.method) << " threads " << threads;
+  }
+  // MVR-fill's two rounds, through the library's entry, at the build's own
+  // sizes.
+  const int taxa = 150;
+  const DistanceMatrix matrix = DistanceMatrix::FromRows(
+      TaxonNames(taxa), bench::MatrixGenerator(taxa, bench::Kind::kRandomMissing, 6).Square());
+  BuildOptions options;
+  options.method = Method::kFilledMinimumVariance;
+  const std::string alone = Described(BuildTree(matrix, options));
+  for (const unsigned threads : {2u, 3u, 8u}) {
+    options.threads = threads;
+    EXPECT_EQ(Described(BuildTree(matrix, options)), alone) << "mvr-fill threads " << threads;
   }
 }
 

@@ -76,7 +76,7 @@ struct BuildOptions {
   // Called now and then, on the build's thread, with the number of taxa
   // placed so far and the number that will be placed.
   std::function<void(int placed, int toPlace)> progress;
-  // The threads a triangle build may use, its own included; the tree is the
+  // The threads a build may use, its own included; the tree is the
   // same for any number.
   unsigned threads = 1;
   // When set, the build's threads are this pool's instead, shared with

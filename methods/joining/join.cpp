@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <utility>
@@ -30,11 +31,27 @@ constexpr std::size_t kPartsNamed = 10;
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
+// Work over the whole triangle (loading, copying, repacking) is shared out
+// by rows, about this many cells a piece: a few hundred microseconds.
+constexpr std::size_t kTrianglePiece = std::size_t{1} << 17;
+// The row sums are taken by blocks of this many taxa: each block reads its
+// rows and the part of the rows before it that crosses the block.
+constexpr std::size_t kSumColumns = 256;
+
 
 }  // namespace
 
 NeighborJoining::NeighborJoining(DistanceMatrix matrix, const BuildOptions& options)
-    : method_(options.method), options_(options) {
+    : NeighborJoining(std::move(matrix), options, Sharing()) {}
+
+NeighborJoining::NeighborJoining(DistanceMatrix matrix, const BuildOptions& options, Sharing sharing)
+    : method_(options.method), options_(options), sharing_(sharing) {
+  if (options_.pool) {
+    if (options_.pool->threads() > 1) pool_ = options_.pool;
+  } else if (options_.threads > 1) {
+    ownPool_ = std::make_unique<ThreadPool>(options_.threads);
+    pool_ = ownPool_.get();
+  }
   names_ = matrix.names();
   taxa_ = matrix.size();
   Load(matrix);
@@ -53,39 +70,87 @@ bool NeighborJoining::Load(DistanceMatrix& matrix) {
   // marked NaN, since the new distances of joined nodes can be negative.
   distances_ = DistanceStorage::TakeDistances(matrix);
   matrix = DistanceMatrix();
-  rowSum_.assign(static_cast<std::size_t>(n), 0.0);
-  knownCount_.assign(static_cast<std::size_t>(n), 0);
-  // Row by row, each sum still gathers its distances in taxon order.
-  for (int a = 0; a < n; ++a)
-    for (int z = a + 1; z < n; ++z) {
-      double& d = distance(a, z);
-      if (std::isnan(d)) {
-        report_.failure = Failure::kDistanceNotANumber;
-        Tell(Message::Kind::kDistanceNotANumber, {a, z});
-        return false;
+  const auto count = static_cast<std::size_t>(n);
+  // Each row on its own first: negative distances are marked missing, and
+  // the first NaN in row order is the one named.
+  struct RowsSeen {
+    int nanLow = -1, nanHigh = -1;
+    bool anyZero = false;
+  };
+  const std::size_t rowsEach = std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1));
+  std::vector<RowsSeen> seen(PiecesOf(count, rowsEach));
+  InPieces(count, rowsEach, [&](std::size_t piece, std::size_t first, std::size_t last) {
+    RowsSeen& mine = seen[piece];
+    for (std::size_t a = first; a < last; ++a) {
+      const std::span<double> row = distances_.Row(static_cast<int>(a));
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        double& d = row[k];
+        if (std::isnan(d)) {
+          if (mine.nanLow < 0) mine.nanLow = static_cast<int>(a), mine.nanHigh = static_cast<int>(a + 1 + k);
+        } else if (d < 0) {
+          d = kMissing;
+        } else {
+          mine.anyZero = mine.anyZero || d == 0;
+        }
       }
-      if (d < 0) {
-        d = kMissing;
-        continue;
-      }
-      anyZero_ = anyZero_ || d == 0;
-      rowSum_[static_cast<std::size_t>(a)] += d;
-      rowSum_[static_cast<std::size_t>(z)] += d;
-      ++knownCount_[static_cast<std::size_t>(a)];
-      ++knownCount_[static_cast<std::size_t>(z)];
     }
-  if (method_ != Method::kNeighborJoining) variances_ = distances_;
-  active_.resize(static_cast<std::size_t>(n));
+  });
+  for (const RowsSeen& piece : seen) {
+    if (piece.nanLow >= 0) {
+      report_.failure = Failure::kDistanceNotANumber;
+      Tell(Message::Kind::kDistanceNotANumber, {piece.nanLow, piece.nanHigh});
+      return false;
+    }
+    anyZero_ = anyZero_ || piece.anyZero;
+  }
+  // Then the sums, by blocks of taxa: a block's rows are read whole, and
+  // the rows before it across the block only, so that each sum still
+  // gathers its distances in taxon order.
+  rowSum_.assign(count, 0.0);
+  knownCount_.assign(count, 0);
+  InPieces(count, kSumColumns, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t a = 0; a < last; ++a) {
+      const std::span<const double> row = std::as_const(distances_).Row(static_cast<int>(a));
+      const std::size_t from = a < first ? first : a + 1;
+      const std::size_t to = a < first ? last : count;
+      for (std::size_t z = from; z < to; ++z) {
+        const double d = row[z - a - 1];
+        if (!Known(d)) continue;
+        if (a >= first) rowSum_[a] += d, ++knownCount_[a];
+        if (z < last) rowSum_[z] += d, ++knownCount_[z];
+      }
+    }
+  });
+  if (method_ != Method::kNeighborJoining)
+    variances_ = FilledTriangle(n, [&](int a, std::span<double> row) {
+      const std::span<const double> from = std::as_const(distances_).Row(a);
+      std::copy(from.begin(), from.end(), row.begin());
+    });
+  active_.resize(count);
   std::iota(active_.begin(), active_.end(), 0);
   idOfSlot_ = active_;
-  slotOfId_.assign(static_cast<std::size_t>(2 * n), kRetired);
+  slotOfId_.assign(2 * count, kRetired);
   std::iota(slotOfId_.begin(), slotOfId_.begin() + n, 0);
   for (int a = 0; a < n; ++a) missingPairs_ += n - 1 - knownCount_[static_cast<std::size_t>(a)];
   missingPairs_ /= 2;
   return true;
 }
 
+template <class Fill>
+TriangularMatrix NeighborJoining::FilledTriangle(int rows, const Fill& fill) const {
+  TriangularMatrix triangle;
+  const auto count = static_cast<std::size_t>(rows);
+  std::vector<std::span<double>> made(count);
+  for (std::size_t i = 0; i < count; ++i) made[i] = triangle.NewRow(count - 1 - i);
+  InPieces(count, std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1)),
+           [&](std::size_t, std::size_t first, std::size_t last) {
+             for (std::size_t i = first; i < last; ++i) fill(static_cast<int>(i), made[i]);
+           });
+  return triangle;
+}
+
 bool NeighborJoining::CheckConnected() {
+  if (missingPairs_ == 0) return true;
   DisjointSets parts(taxa_);
   for (int a = 0; a < taxa_; ++a)
     for (int b = a + 1; b < taxa_; ++b)
@@ -200,14 +265,11 @@ void NeighborJoining::Repack() {
   const std::size_t newStride = static_cast<std::size_t>(r);
   const auto repack = [&](TriangularMatrix& triangle) {
     if (triangle.size() == 0) return;
-    TriangularMatrix packed;
-    for (int i = 0; i < r; ++i) {
-      const std::span<double> row = packed.NewRow(newStride - 1 - static_cast<std::size_t>(i));
+    triangle = FilledTriangle(r, [&](int i, std::span<double> row) {
+      const int from = active_[static_cast<std::size_t>(i)];
       for (int j = i + 1; j < r; ++j)
-        row[static_cast<std::size_t>(j - i - 1)] =
-            triangle(active_[static_cast<std::size_t>(i)], active_[static_cast<std::size_t>(j)]);
-    }
-    triangle = std::move(packed);
+        row[static_cast<std::size_t>(j - i - 1)] = std::as_const(triangle)(from, active_[static_cast<std::size_t>(j)]);
+    });
   };
   repack(distances_);
   repack(variances_);
@@ -237,9 +299,11 @@ void NeighborJoining::EnterExactMode() {
   Repack();
   exact_ = true;
   commonTable_.assign(stride_ * stride_, {});
-  for (int a : active_)
-    for (int b : active_)
-      if (a < b) CountCommonPartners(a, b);
+  // After the repacking the active nodes are the slots 0 to r - 1.
+  InPieces(active_.size(), ExactRowsEach(), [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t a = first; a < last; ++a)
+      for (std::size_t b = a + 1; b < active_.size(); ++b) CountCommonPartners(static_cast<int>(a), static_cast<int>(b));
+  });
 }
 
 // The partners known to both a and b, and the sum of their distances to
@@ -261,15 +325,26 @@ NeighborJoining::CommonPartners NeighborJoining::CommonPartnersOf(int a, int b) 
 // x's value less y's, in a triangle of distances or of variances.
 NeighborJoining::CommonPartners NeighborJoining::CommonDifference(const TriangularMatrix& values, int x,
                                                                    int y) const {
-  CommonPartners common;
-  for (int z : active_) {
-    if (z == x || z == y) continue;
-    const double fromX = values(x, z), fromY = values(y, z);
-    if (Known(fromX) && Known(fromY)) {
-      ++common.count;
-      common.sum += fromX - fromY;
+  // Each partner's difference first, in pieces; then their sum, in order.
+  struct Difference {
+    bool known = false;
+    double value = 0;
+  };
+  std::vector<Difference> differences(active_.size());
+  InPieces(active_.size(), NodesEach(), [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      const int z = active_[k];
+      if (z == x || z == y) continue;
+      const double fromX = values(x, z), fromY = values(y, z);
+      if (Known(fromX) && Known(fromY)) differences[k] = {true, fromX - fromY};
     }
-  }
+  });
+  CommonPartners common;
+  for (const Difference& difference : differences)
+    if (difference.known) {
+      ++common.count;
+      common.sum += difference.value;
+    }
   return common;
 }
 
@@ -282,6 +357,34 @@ namespace {
 TreeResult JoinOnce(DistanceMatrix matrix, const BuildOptions& options) {
   NeighborJoining joining(std::move(matrix), options);
   return TreeOf(joining, joining.Run());
+}
+
+// The given distances at double precision, each missing one replaced by
+// its path length on `tree` (0 when negative), a few rows a piece: each
+// row's path lengths from a walk of the tree from its taxon.
+TriangularMatrix Filled(const DistanceMatrix& given, const Tree& tree, ThreadPool* pool) {
+  const int n = given.size();
+  const auto count = static_cast<std::size_t>(n);
+  std::vector<int> leafOf(count);
+  for (int t = 0; t < n; ++t) leafOf[static_cast<std::size_t>(t)] = tree.LeafOf(t);
+  TriangularMatrix filled;
+  std::vector<std::span<double>> rows(count);
+  for (std::size_t i = 0; i < count; ++i) rows[i] = filled.NewRow(count - 1 - i);
+  InPieces(pool, count, std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1)),
+           [&](std::size_t, std::size_t first, std::size_t last) {
+             std::vector<double> fromLeaf;
+             for (std::size_t i = first; i < last; ++i) {
+               bool lengthsMade = false;
+               for (std::size_t j = i + 1; j < count; ++j) {
+                 double& cell = rows[i][j - i - 1];
+                 cell = given(static_cast<int>(i), static_cast<int>(j));
+                 if (cell >= 0) continue;
+                 if (!lengthsMade) PathLengthsFrom(tree, leafOf[i], fromLeaf), lengthsMade = true;
+                 cell = std::max(0.0, fromLeaf[static_cast<std::size_t>(leafOf[j])]);
+               }
+             }
+           });
+  return filled;
 }
 
 }  // namespace
@@ -297,7 +400,14 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   for (int i = 0; i < matrix.size() && !anyMissing; ++i)
     for (int j = i + 1; j < matrix.size() && !anyMissing; ++j) anyMissing = matrix.missing(i, j);
   if (!anyMissing) return JoinOnce(std::move(matrix), minimumVariance);
-  DistanceMatrix filled = matrix;
+  // Both rounds, and the filling between them, share one pool when the
+  // options give none.
+  std::unique_ptr<ThreadPool> pool;
+  if (!options.pool && options.threads > 1) {
+    pool = std::make_unique<ThreadPool>(options.threads);
+    minimumVariance.pool = pool.get();
+  }
+  DistanceMatrix given = matrix;  // the first round works on its own copy
   // Progress runs once through both rounds.
   const auto round = [&](int done) {
     BuildOptions roundOptions = minimumVariance;
@@ -309,11 +419,9 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   };
   TreeResult first = JoinOnce(std::move(matrix), round(0));
   if (!first.tree) return first;
-  const TriangularMatrix lengths = PathLengths(*first.tree, filled.size());
-  DistanceStorage::Widen(filled);
-  for (int i = 0; i < filled.size(); ++i)
-    for (int j = i + 1; j < filled.size(); ++j)
-      if (filled.missing(i, j)) DistanceStorage::Doubles(filled)(i, j) = std::max(0.0, lengths(i, j));
+  ThreadPool* const filling = minimumVariance.pool && minimumVariance.pool->threads() > 1 ? minimumVariance.pool : nullptr;
+  DistanceMatrix filled(given.names(), Filled(given, *first.tree, filling), given.averaged());
+  given = DistanceMatrix();
   TreeResult second = JoinOnce(std::move(filled), round(1));
   second.messages.insert(second.messages.begin(), first.messages.begin(), first.messages.end());
   return second;

@@ -11,6 +11,7 @@
 // fully known quartets put the two nodes together.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,12 @@ constexpr std::size_t kRoughList = 48;
 // Above this many active nodes the quartets are drawn from a sample of
 // partners, the same for every pair of the short list.
 constexpr std::size_t kQuartetPartners = 96;
+// How many pairs beyond those asked for a shared search keeps, for the
+// bound of the next one.
+constexpr std::size_t kSeedMargin = 8;
+
+// Rows of the sorted rows are made this many entries a piece, about.
+constexpr std::size_t kEntriesEach = std::size_t{1} << 16;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
@@ -68,11 +75,21 @@ class BestCandidates {
     std::sort_heap(heap_.begin(), heap_.end(), Before);
     return std::move(heap_);
   }
+  const std::vector<Candidate>& held() const { return heap_; }
 
  private:
   std::size_t size_;
   std::vector<Candidate> heap_;
 };
+
+// The best `size` of the candidates that several pieces kept.
+std::vector<Candidate> Merged(std::vector<BestCandidates>& bests, std::size_t size) {
+  if (bests.size() == 1) return bests.front().Sorted();
+  BestCandidates best(size);
+  for (const BestCandidates& piece : bests)
+    for (const Candidate& candidate : piece.held()) best.Offer(candidate);
+  return best.Sorted();
+}
 
 // The least that the pairs of row `high` from `entry` on can rank: their
 // criterion is at least `floor`, the criterion of the entry's key with the
@@ -116,25 +133,44 @@ void NeighborJoining::BuildSortedRows() {
   sortedRows_.assign(stride_, {});
   // A taxon's row holds the taxa before it: every pair once, but those of
   // a group at distance 0.
-  for (int a : active_) {
-    std::vector<RowEntry>& row = sortedRows_[static_cast<std::size_t>(a)].entries;
-    for (int b : active_) {
-      if (b >= a) break;
-      const double d = distance(a, b);
-      if (Known(d) && !SameZeroGroup(IdOf(a), IdOf(b))) row.push_back({KeyBelow(d), IdOf(b)});
+  const std::size_t rowsEach = std::max<std::size_t>(1, kEntriesEach / std::max<std::size_t>(1, active_.size()));
+  InPieces(active_.size(), rowsEach, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      const int a = active_[k];
+      std::vector<RowEntry>& row = sortedRows_[static_cast<std::size_t>(a)].entries;
+      for (int b : active_) {
+        if (b >= a) break;
+        const double d = distance(a, b);
+        if (Known(d) && !SameZeroGroup(IdOf(a), IdOf(b))) row.push_back({KeyBelow(d), IdOf(b)});
+      }
     }
-  }
+  });
 }
 
-// A new node's row holds every active node but those of its group.
-void NeighborJoining::AddSortedRow(int slot) {
+// Stores a new node's distances (and variances), by slot, in its slot,
+// and makes its sorted row, in one pass over the active nodes: the row
+// holds every active node but those of its group, made in pieces that are
+// then laid end to end.
+void NeighborJoining::AddSortedRow(int slot, const std::vector<double>& toNew,
+                                   const std::vector<double>& varianceToNew) {
+  std::vector<std::vector<RowEntry>> parts(PiecesOf(active_.size(), NodesEach()));
+  const int id = IdOf(slot);
+  InPieces(active_.size(), NodesEach(), [&](std::size_t piece, std::size_t first, std::size_t last) {
+    std::vector<RowEntry>& part = parts[piece];
+    part.reserve(last - first);
+    for (std::size_t k = first; k < last; ++k) {
+      const int b = active_[k];
+      if (b == slot) continue;
+      const double d = toNew[static_cast<std::size_t>(b)];
+      distance(slot, b) = d;
+      if (!varianceToNew.empty()) variance(slot, b) = varianceToNew[static_cast<std::size_t>(b)];
+      if (Known(d) && !SameZeroGroup(id, IdOf(b))) part.push_back({KeyBelow(d), IdOf(b)});
+    }
+  });
   SortedRow row;
-  row.entries.reserve(active_.size());
-  for (int b : active_) {
-    if (b == slot) continue;
-    const double d = distance(slot, b);
-    if (Known(d) && !SameZeroGroup(IdOf(slot), IdOf(b))) row.entries.push_back({KeyBelow(d), IdOf(b)});
-  }
+  row.entries = std::move(parts.front());
+  for (std::size_t piece = 1; piece < parts.size(); ++piece)
+    row.entries.insert(row.entries.end(), parts[piece].begin(), parts[piece].end());
   sortedRows_[static_cast<std::size_t>(slot)] = std::move(row);
 }
 
@@ -187,32 +223,79 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   double largest = -kInfinity;
   for (int a : active_) largest = std::max(largest, rowEstimate_[static_cast<std::size_t>(a)]);
   const auto factor = static_cast<double>(activeCount() - 2);
-  BestCandidates best(size);
+  // Each piece of rows keeps its own best pairs; the order is total, so
+  // the best of theirs are the best of all. A row is read by one piece
+  // only, which may sort it further and drop its joined nodes.
+  // Pieces also leave a row whose floor is above the criterion of the
+  // worst pair that some piece has kept in a full list, `bound`: the lists
+  // hold `size` pairs at least that good, so the row cannot give one of
+  // the best. Which rows are left early then depends on the threads'
+  // timing, but never the pairs found.
+  //
+  // Shared, a search for several pairs keeps a few more than asked for,
+  // so that most of the next search's best pairs are known before it
+  // starts: those of them still active (`size` at least, or none) give it
+  // its first bound. (A search for one pair finds a bound soon enough.)
+  const bool shared = PiecesOf(active_.size(), sharing_.searchRowsEach) > 1;
+  const std::size_t kept = shared && size > 1 ? size + kSeedMargin : size;
+  std::vector<BestCandidates> bests(PiecesOf(active_.size(), sharing_.searchRowsEach), BestCandidates(kept));
   std::vector<Candidate> fromGroups;
   OfferZeroGroups(fromGroups);
-  for (const Candidate& candidate : fromGroups) best.Offer(candidate);
-  for (int a : active_) {
-    SortedRow& row = sortedRows_[static_cast<std::size_t>(a)];
-    const int idA = IdOf(a);
-    const double ownAndLargest = rowEstimate_[static_cast<std::size_t>(a)] + largest;
-    std::size_t read = 0, retired = 0;
-    for (; row.begin + read < row.entries.size(); ++read) {
-      row.SortThrough(row.begin + read);
-      const RowEntry entry = row.entries[row.begin + read];
-      const int b = SlotOf(entry.id);
-      if (b == kRetired) {
-        ++retired;
-        continue;
-      }
-      const double floor = factor * static_cast<double>(entry.key) - ownAndLargest;
-      if (best.full() && floor >= best.worst().criterion && !Before(Floor(floor, entry, idA), best.worst())) break;
-      best.Offer(PlainCandidate(a, b));
+  for (const Candidate& candidate : fromGroups) bests.front().Offer(candidate);
+  std::atomic<double> bound = bests.front().full() ? bests.front().worst().criterion : kInfinity;
+  if (shared && size > 1) bound = std::min(bound.load(), SeedBound(size));
+  const auto lower = [&bound](double criterion) {
+    double held = bound.load(std::memory_order_relaxed);
+    while (criterion < held && !bound.compare_exchange_weak(held, criterion, std::memory_order_relaxed)) {
     }
-    // Entries of joined nodes are dropped once they are a good part of
-    // what is read, so that reading stays proportional to what counts.
-    if (2 * retired > read) DropRetired(row, read);
+  };
+  InPieces(active_.size(), sharing_.searchRowsEach, [&](std::size_t piece, std::size_t first, std::size_t last) {
+    BestCandidates& best = bests[piece];
+    for (std::size_t k = first; k < last; ++k) {
+      const int a = active_[k];
+      SortedRow& row = sortedRows_[static_cast<std::size_t>(a)];
+      const int idA = IdOf(a);
+      const double ownAndLargest = rowEstimate_[static_cast<std::size_t>(a)] + largest;
+      std::size_t read = 0, retired = 0;
+      for (; row.begin + read < row.entries.size(); ++read) {
+        row.SortThrough(row.begin + read);
+        const RowEntry entry = row.entries[row.begin + read];
+        const int b = SlotOf(entry.id);
+        if (b == kRetired) {
+          ++retired;
+          continue;
+        }
+        const double floor = factor * static_cast<double>(entry.key) - ownAndLargest;
+        if (best.full() && floor >= best.worst().criterion && !Before(Floor(floor, entry, idA), best.worst()))
+          break;
+        if (shared && floor > bound.load(std::memory_order_relaxed)) break;
+        best.Offer(PlainCandidate(a, b));
+        if (shared && best.full()) lower(best.worst().criterion);
+      }
+      // Entries of joined nodes are dropped once they are a good part of
+      // what is read, so that reading stays proportional to what counts.
+      if (2 * retired > read) DropRetired(row, read);
+    }
+  });
+  std::vector<Candidate> found = Merged(bests, kept);
+  lastPlain_.clear();
+  for (const Candidate& pair : found) lastPlain_.emplace_back(pair.low, pair.high);
+  found.resize(std::min(found.size(), size));
+  return found;
+}
+
+// The criterion of the worst of the `size` best pairs that the last search
+// found and that are still active: no pair ranked after it is among the
+// best. Infinite when fewer are left.
+double NeighborJoining::SeedBound(std::size_t size) const {
+  std::vector<double> criteria;
+  for (const auto& [low, high] : lastPlain_) {
+    const int a = SlotOf(low), b = SlotOf(high);
+    if (a != kRetired && b != kRetired && !SameZeroGroup(low, high)) criteria.push_back(PlainCandidate(a, b).criterion);
   }
-  return best.Sorted();
+  if (criteria.size() < size) return kInfinity;
+  std::nth_element(criteria.begin(), criteria.begin() + static_cast<std::ptrdiff_t>(size - 1), criteria.end());
+  return criteria[size - 1];
 }
 
 // Q* = (r - 4) δ(a, b) - (r - 2) S(a, b) / m(a, b); infinite without a
@@ -226,17 +309,20 @@ Candidate NeighborJoining::CommonPartnerCandidate(int a, int b, int count, doubl
 }
 
 std::vector<Candidate> NeighborJoining::ExactShortlist(std::size_t size) {
-  BestCandidates best(size);
-  for (std::size_t i = 0; i < active_.size(); ++i) {
-    const int a = active_[i];
-    for (std::size_t j = i + 1; j < active_.size(); ++j) {
-      const int b = active_[j];
-      if (!Known(distance(a, b))) continue;
-      const CommonPartners& common = commonTable_[Cell(a, b)];
-      best.Offer(CommonPartnerCandidate(a, b, common.count, common.sum));
+  std::vector<BestCandidates> bests(PiecesOf(active_.size(), ExactRowsEach()), BestCandidates(size));
+  InPieces(active_.size(), ExactRowsEach(), [&](std::size_t piece, std::size_t first, std::size_t last) {
+    BestCandidates& best = bests[piece];
+    for (std::size_t i = first; i < last; ++i) {
+      const int a = active_[i];
+      for (std::size_t j = i + 1; j < active_.size(); ++j) {
+        const int b = active_[j];
+        if (!Known(distance(a, b))) continue;
+        const CommonPartners& common = commonTable_[Cell(a, b)];
+        best.Offer(CommonPartnerCandidate(a, b, common.count, common.sum));
+      }
     }
-  }
-  return best.Sorted();
+  });
+  return Merged(bests, size);
 }
 
 // At four nodes, Q of a pair is minus the sum of its four distances across
@@ -263,17 +349,28 @@ Candidate NeighborJoining::BestOfFour() {
 Candidate NeighborJoining::ChooseJoin() {
   if (missingPairs_ == 0) return activeCount() == 4 ? BestOfFour() : PlainShortlist(1).front();
   if (exact_) return ByQuartets(ExactShortlist(kShortlist));
-  BestCandidates best(kShortlist);
+  // The rough list's pairs that the cache does not hold are counted in
+  // pieces of one pair, when there are nodes enough to make it worth it.
+  const std::vector<Candidate> rough = PlainShortlist(kRoughList);
   std::vector<CachedPair> cache;
-  for (const Candidate& rough : PlainShortlist(kRoughList)) {
-    const int a = SlotOf(rough.low), b = SlotOf(rough.high);
-    const auto cached = std::find_if(commonCache_.begin(), commonCache_.end(), [&](const CachedPair& pair) {
-      return pair.low == rough.low && pair.high == rough.high;
+  std::vector<std::size_t> uncounted;
+  for (const Candidate& pair : rough) {
+    const auto cached = std::find_if(commonCache_.begin(), commonCache_.end(), [&](const CachedPair& held) {
+      return held.low == pair.low && held.high == pair.high;
     });
-    const CommonPartners common = cached != commonCache_.end() ? cached->common : CommonPartnersOf(a, b);
-    cache.push_back({rough.low, rough.high, common});
-    best.Offer(CommonPartnerCandidate(a, b, common.count, common.sum));
+    if (cached == commonCache_.end()) uncounted.push_back(cache.size());
+    cache.push_back({pair.low, pair.high, cached != commonCache_.end() ? cached->common : CommonPartners{}});
   }
+  InPieces(uncounted.size(), Shared() ? 1 : uncounted.size(),
+           [&](std::size_t, std::size_t first, std::size_t last) {
+             for (std::size_t k = first; k < last; ++k) {
+               CachedPair& pair = cache[uncounted[k]];
+               pair.common = CommonPartnersOf(SlotOf(pair.low), SlotOf(pair.high));
+             }
+           });
+  BestCandidates best(kShortlist);
+  for (const CachedPair& pair : cache)
+    best.Offer(CommonPartnerCandidate(SlotOf(pair.low), SlotOf(pair.high), pair.common.count, pair.common.sum));
   commonCache_ = std::move(cache);
   return ByQuartets(best.Sorted());
 }
@@ -300,10 +397,14 @@ std::vector<int> NeighborJoining::QuartetPartners() {
 // The distances among the partners, row by row, for the quartet tests of
 // every pair of the short list.
 std::vector<double> NeighborJoining::PartnerDistances(const std::vector<int>& partners) {
-  std::vector<double> among;
-  among.reserve(partners.size() * partners.size());
-  for (int z : partners)
-    for (int t : partners) among.push_back(z == t ? kMissing : distance(z, t));
+  const std::size_t w = partners.size();
+  std::vector<double> among(w * w);
+  // Sampled partners are read from a large triangle, far apart: shared out.
+  const std::size_t rowsEach = Shared() ? 16 : w;
+  InPieces(w, rowsEach, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i)
+      for (std::size_t j = 0; j < w; ++j) among[i * w + j] = i == j ? kMissing : distance(partners[i], partners[j]);
+  });
   return among;
 }
 
@@ -356,11 +457,18 @@ Candidate NeighborJoining::ByQuartets(const std::vector<Candidate>& shortlist) {
   if (shortlist.size() == 1) return shortlist.front();
   const std::vector<int> partners = QuartetPartners();
   const std::vector<double> among = PartnerDistances(partners);
+  // Each pair's quartets are counted on their own, a pair a piece when
+  // there are partners enough.
+  std::vector<QuartetScore> scores(shortlist.size());
+  const std::size_t pairsEach = partners.size() >= kQuartetPartners ? 1 : shortlist.size();
+  InPieces(shortlist.size(), pairsEach, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) scores[k] = ScoreQuartets(shortlist[k], partners, among);
+  });
   std::size_t chosen = 0;
   double chosenShare = -1;
   int chosenSupport = -1;
   for (std::size_t k = 0; k < shortlist.size(); ++k) {
-    const QuartetScore score = ScoreQuartets(shortlist[k], partners, among);
+    const QuartetScore& score = scores[k];
     const double share = score.known > 0 ? static_cast<double>(score.supporting) / score.known : 0.0;
     const bool better = share != chosenShare ? share > chosenShare
                         : shortlist[k].criterion != shortlist[chosen].criterion

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "methods/joining/neighbor_joining.h"
 
@@ -38,19 +40,35 @@ void NeighborJoining::BranchLengths(int x, int y, double& lengthX, double& lengt
 // equal weights (their inverse weights would overflow).
 double NeighborJoining::WeightedBranchLength(int x, int y) {
   const double dxy = distance(x, y);
+  // Each partner's terms first, in pieces; then their sums, in order.
+  struct Terms {
+    bool known = false, sure = false;
+    double weight = 0, weighted = 0;  // a sure partner's difference in `weighted`
+  };
+  std::vector<Terms> terms(active_.size());
+  InPieces(active_.size(), NodesEach(), [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      const int z = active_[k];
+      if (z == x || z == y) continue;
+      const double dx = distance(x, z), dy = distance(y, z);
+      if (!Known(dx) || !Known(dy)) continue;
+      const double combined = variance(x, z) + variance(y, z);
+      if (combined > 0)
+        terms[k] = {true, false, 1 / combined, (dx - dy) / combined};
+      else
+        terms[k] = {true, true, 0, dx - dy};
+    }
+  });
   double weights = 0, weighted = 0, sureDifferences = 0;
   int sure = 0;
-  for (int z : active_) {
-    if (z == x || z == y) continue;
-    const double dx = distance(x, z), dy = distance(y, z);
-    if (!Known(dx) || !Known(dy)) continue;
-    const double combined = variance(x, z) + variance(y, z);
-    if (combined > 0) {
-      weights += 1 / combined;
-      weighted += (dx - dy) / combined;
-    } else {
+  for (const Terms& term : terms) {
+    if (!term.known) continue;
+    if (term.sure) {
       ++sure;
-      sureDifferences += dx - dy;
+      sureDifferences += term.weighted;
+    } else {
+      weights += term.weight;
+      weighted += term.weighted;
     }
   }
   if (sure > 0) return 0.5 * (dxy + sureDifferences / sure);
@@ -85,40 +103,50 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
   if (withVariances) varianceToNew.assign(stride_, missing);
   const auto sx = static_cast<std::size_t>(x), sy = static_cast<std::size_t>(y);
   missingPairs_ -= (r - 1 - knownCount_[sx]) + (r - 1 - knownCount_[sy]);
+  // Each other node's new distance and sums, in pieces; the new node's
+  // sum in the order of the active nodes (here when in one piece).
+  const std::size_t pieces = PiecesOf(active_.size(), NodesEach());
+  std::vector<int> knownInPiece(pieces, 0);
   double newSum = 0;
-  int newKnown = 0;
-  for (int z : active_) {
-    if (z == x || z == y) continue;
-    const double dx = distance(x, z), dy = distance(y, z);
-    double d = missing, v = missing;
-    if (Known(dx) && Known(dy)) {
-      if (withVariances) {
-        const double vx = variance(x, z), vy = variance(y, z);
-        const double weight = perPartner ? (vx + vy > 0 ? vy / (vx + vy) : 0.5) : pairWeight;
-        d = weight * (dx - lengthX) + (1 - weight) * (dy - lengthY);
-        v = perPartner ? weight * weight * vx + (1 - weight) * (1 - weight) * vy
-                       : weight * vx + (1 - weight) * vy - weight * (1 - weight) * vxy;
-      } else {
-        d = 0.5 * (dx + dy - dxy);
+  InPieces(active_.size(), NodesEach(), [&](std::size_t piece, std::size_t first, std::size_t last) {
+    int known = 0;
+    for (std::size_t k = first; k < last; ++k) {
+      const int z = active_[k];
+      if (z == x || z == y) continue;
+      const double dx = distance(x, z), dy = distance(y, z);
+      double d = missing, v = missing;
+      if (Known(dx) && Known(dy)) {
+        if (withVariances) {
+          const double vx = variance(x, z), vy = variance(y, z);
+          const double weight = perPartner ? (vx + vy > 0 ? vy / (vx + vy) : 0.5) : pairWeight;
+          d = weight * (dx - lengthX) + (1 - weight) * (dy - lengthY);
+          v = perPartner ? weight * weight * vx + (1 - weight) * (1 - weight) * vy
+                         : weight * vx + (1 - weight) * vy - weight * (1 - weight) * vxy;
+        } else {
+          d = 0.5 * (dx + dy - dxy);
+        }
+      } else if (Known(dx)) {
+        d = dx - lengthX;
+        if (withVariances) v = variance(x, z);
+      } else if (Known(dy)) {
+        d = dy - lengthY;
+        if (withVariances) v = variance(y, z);
       }
-    } else if (Known(dx)) {
-      d = dx - lengthX;
-      if (withVariances) v = variance(x, z);
-    } else if (Known(dy)) {
-      d = dy - lengthY;
-      if (withVariances) v = variance(y, z);
+      const auto sz = static_cast<std::size_t>(z);
+      toNew[sz] = d;
+      if (withVariances) varianceToNew[sz] = v;
+      if (Known(dx)) rowSum_[sz] -= dx, --knownCount_[sz];
+      if (Known(dy)) rowSum_[sz] -= dy, --knownCount_[sz];
+      if (Known(d)) {
+        rowSum_[sz] += d, ++knownCount_[sz];
+        ++known;
+        if (pieces == 1) newSum += d;
+      }
     }
-    const auto sz = static_cast<std::size_t>(z);
-    toNew[sz] = d;
-    if (withVariances) varianceToNew[sz] = v;
-    if (Known(dx)) rowSum_[sz] -= dx, --knownCount_[sz];
-    if (Known(dy)) rowSum_[sz] -= dy, --knownCount_[sz];
-    if (Known(d)) {
-      rowSum_[sz] += d, ++knownCount_[sz];
-      newSum += d;
-      ++newKnown;
-    }
-  }
+    knownInPiece[piece] = known;
+  });
+  int newKnown = 0;
+  for (int known : knownInPiece) newKnown += known;
   missingPairs_ += r - 2 - newKnown;
   if (exact_)
     UpdateCommonTables(x, y, toNew);
@@ -133,20 +161,33 @@ void NeighborJoining::JoinPair(const Candidate& pair) {
   slotOfId_[static_cast<std::size_t>(newId)] = x;
   idOfSlot_[sx] = newId;
   idOfSlot_[sy] = kRetired;
-  for (int z : active_) {
-    if (z == x) continue;
-    const auto sz = static_cast<std::size_t>(z);
-    distance(x, z) = toNew[sz];
-    if (withVariances) variance(x, z) = varianceToNew[sz];
+  // When the pieces are shared, the new node's sum is taken on another
+  // thread meanwhile, in the order of the active nodes (x and y have no
+  // new distance).
+  std::optional<ThreadPool::Task<double>> sum;
+  if (pieces > 1)
+    sum = pool_->Later([&] {
+      double total = 0;
+      for (int z : active_)
+        if (Known(toNew[static_cast<std::size_t>(z)])) total += toNew[static_cast<std::size_t>(z)];
+      return total;
+    });
+  sortedRows_[sy] = {};
+  try {
+    UpdateZeroGroups(pair, newId, toNew);
+    AddSortedRow(x, toNew, varianceToNew);
+  } catch (...) {
+    if (sum) sum->Get();  // it reads this join's tables: not left running
+    throw;
   }
+  if (sum) newSum = sum->Get();
   rowSum_[sx] = newSum;
   knownCount_[sx] = newKnown;
-  sortedRows_[sy] = {};
-  UpdateZeroGroups(pair, newId);
-  AddSortedRow(x);
   if (exact_)
-    for (int z : active_)
-      if (z != x) CountCommonPartners(x, z);
+    InPieces(active_.size(), ExactRowsEach(), [&](std::size_t, std::size_t first, std::size_t last) {
+      for (std::size_t k = first; k < last; ++k)
+        if (active_[k] != x) CountCommonPartners(x, active_[k]);
+    });
 }
 
 // A pair's common partners lose x and y, and gain the new node when both
@@ -160,16 +201,18 @@ void NeighborJoining::ShiftCommonPartners(CommonPartners& common, int a, int b, 
   if (Known(an) && Known(bn)) ++common.count, common.sum += an + bn;
 }
 
-// For every other pair of the table.
+// For every other pair of the table, shared out by rows.
 void NeighborJoining::UpdateCommonTables(int x, int y, const std::vector<double>& toNew) {
   std::vector<int> others;
   for (int z : active_)
     if (z != x && z != y) others.push_back(z);
-  for (std::size_t i = 0; i < others.size(); ++i)
-    for (std::size_t j = i + 1; j < others.size(); ++j) {
-      const int a = others[i], b = others[j];
-      ShiftCommonPartners(commonTable_[Cell(std::min(a, b), std::max(a, b))], a, b, x, y, toNew);
-    }
+  InPieces(others.size(), ExactRowsEach(), [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i)
+      for (std::size_t j = i + 1; j < others.size(); ++j) {
+        const int a = others[i], b = others[j];
+        ShiftCommonPartners(commonTable_[Cell(std::min(a, b), std::max(a, b))], a, b, x, y, toNew);
+      }
+  });
 }
 
 // For the pairs of the cache; pairs with x or y go.

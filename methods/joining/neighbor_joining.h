@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,8 +11,32 @@
 #include <vector>
 
 #include "tritree/build.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
+
+// How many pieces InPieces cuts `count` items into.
+inline std::size_t PiecesOf(const ThreadPool* pool, std::size_t count, std::size_t size) {
+  return pool != nullptr && count > size ? (count + size - 1) / size : 1;
+}
+
+// Calls work(piece, first, last) on consecutive ranges [first, last) that
+// cover [0, count), `size` items each (the last one shorter), numbered
+// from 0: on the pool's threads, in any order, when there is a pool and
+// more than one piece; otherwise once, as piece 0, on this thread. Each
+// call may write only what its range owns.
+template <class Work>
+void InPieces(ThreadPool* pool, std::size_t count, std::size_t size, const Work& work) {
+  if (count == 0) return;
+  if (PiecesOf(pool, count, size) == 1) {
+    work(std::size_t{0}, std::size_t{0}, count);
+    return;
+  }
+  pool->ForEach((count + size - 1) / size, [&](std::size_t piece) {
+    const std::size_t first = piece * size;
+    work(piece, first, std::min(count, first + size));
+  });
+}
 
 // Neighbor joining, BioNJ and MVR, on matrices that may lack distances: the
 // active nodes are joined two at a time until three are left, which meet at
@@ -34,9 +60,32 @@ namespace tritree {
 // Ties are broken by ids, so the tree does not depend on where a node is
 // stored. Each node sits in a slot (a row of the triangle of distances); a
 // new node takes the slot of the lower id of its pair.
+//
+// The work of a join and of the search for the next pair is shared out on
+// a pool of threads when it is large enough, in pieces that each own their
+// slots or rows. What is summed across nodes is summed on one thread, in
+// the order of the active nodes, so that the tree is the same, bit for
+// bit, on any number of threads.
 class NeighborJoining {
  public:
+  // How the work is cut into pieces for the pool. The sizes suit large
+  // matrices; the tests make them small, so that the work of small
+  // matrices is shared out too.
+  struct Sharing {
+    // The work of a join on each active node (its new distance, its entry
+    // of the new sorted row), and the common partners of a pair, are
+    // shared out from `sharedNodes` active nodes on, `nodesEach` nodes a
+    // piece of some microseconds: a join at fewer stays on this thread, as
+    // the whole of it costs less than sharing it out.
+    std::size_t nodesEach = 512;
+    std::size_t sharedNodes = 2048;
+    // The pruned search is shared out this many rows a piece: most rows
+    // are left after a few entries.
+    std::size_t searchRowsEach = 1024;
+  };
+
   NeighborJoining(DistanceMatrix matrix, const BuildOptions& options);
+  NeighborJoining(DistanceMatrix matrix, const BuildOptions& options, Sharing sharing);
 
   // Joins every node; false when the matrix cannot give a tree, with the
   // reason in the report.
@@ -73,6 +122,26 @@ class NeighborJoining {
  private:
   static constexpr int kRetired = -1;
 
+  // InPieces and PiecesOf on the build's pool.
+  template <class Work>
+  void InPieces(std::size_t count, std::size_t size, const Work& work) const {
+    tritree::InPieces(pool_, count, size, work);
+  }
+  std::size_t PiecesOf(std::size_t count, std::size_t size) const { return tritree::PiecesOf(pool_, count, size); }
+  // The nodes a piece of a join's work on each active node takes: all of
+  // them, below the shared size.
+  std::size_t NodesEach() const {
+    return active_.size() >= sharing_.sharedNodes ? sharing_.nodesEach : active_.size();
+  }
+  bool Shared() const { return active_.size() >= sharing_.sharedNodes; }
+  // The exact tables are updated and counted by rows of pairs (or by pairs
+  // with the new node), each costing about the active nodes: so many a
+  // piece that a piece handles some thousands of pairs or partners.
+  std::size_t ExactRowsEach() const { return std::max<std::size_t>(1, 4096 / active_.size()); }
+  // A triangle of `rows` rows, row i filled by fill(i, row), shared out by rows.
+  template <class Fill>
+  TriangularMatrix FilledTriangle(int rows, const Fill& fill) const;
+
   struct Join {
     int low, high;  // ids of the joined nodes
     double lengthLow, lengthHigh;
@@ -108,11 +177,12 @@ class NeighborJoining {
   Candidate ChooseJoin();
   Candidate BestOfFour();
   void BuildSortedRows();
-  void AddSortedRow(int slot);
+  void AddSortedRow(int slot, const std::vector<double>& toNew, const std::vector<double>& varianceToNew);
   void DropRetired(SortedRow& row, std::size_t read);
   void EstimateRowSums();
   Candidate PlainCandidate(int a, int b) const;
   std::vector<Candidate> PlainShortlist(std::size_t size);
+  double SeedBound(std::size_t size) const;
   Candidate CommonPartnerCandidate(int a, int b, int count, double sum) const;
   std::vector<Candidate> ExactShortlist(std::size_t size);
   Candidate ByQuartets(const std::vector<Candidate>& shortlist);
@@ -135,7 +205,7 @@ class NeighborJoining {
     return group != kNoGroup && group == zeroGroupOf_[static_cast<std::size_t>(idB)];
   }
   void OfferZeroGroups(std::vector<Candidate>& offers) const;
-  void UpdateZeroGroups(const Candidate& pair, int newId);
+  void UpdateZeroGroups(const Candidate& pair, int newId, const std::vector<double>& toNew);
 
   // The join itself.
   void JoinPair(const Candidate& pair);
@@ -150,6 +220,11 @@ class NeighborJoining {
 
   const Method method_;
   const BuildOptions& options_;
+  // The threads the work is shared on: the options' pool, or one of the
+  // build's own; none on one thread.
+  std::unique_ptr<ThreadPool> ownPool_;
+  ThreadPool* pool_ = nullptr;
+  const Sharing sharing_;
   BuildReport report_;
   std::vector<std::string> names_;
   int taxa_ = 0;
@@ -170,6 +245,8 @@ class NeighborJoining {
   // known partners among the nodes active when it was made, smallest
   // distance first (rounded down to single precision, so never above it).
   std::vector<SortedRow> sortedRows_;
+  // The ids of the pairs the last pruned search kept.
+  std::vector<std::pair<int, int>> lastPlain_;
 
   // Below a few hundred active nodes the incomplete criterion is kept
   // exactly, with this table by pair of slots (square).

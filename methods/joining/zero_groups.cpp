@@ -83,9 +83,9 @@ void NeighborJoining::OfferZeroGroups(std::vector<Candidate>& offers) const {
 }
 
 // The joined nodes leave their groups; the new node joins the group of its
-// two members when it is at distance 0 from every other member. Called
-// once the new node has its distances, before its sorted row is made.
-void NeighborJoining::UpdateZeroGroups(const Candidate& pair, int newId) {
+// two members when it is at distance 0 from every other member, by its
+// distances `toNew` (by slot). Called before its sorted row is made.
+void NeighborJoining::UpdateZeroGroups(const Candidate& pair, int newId, const std::vector<double>& toNew) {
   if (zeroGroups_.empty()) return;
   const int group = zeroGroupOf_[static_cast<std::size_t>(pair.low)];
   const bool within = SameZeroGroup(pair.low, pair.high);
@@ -98,9 +98,8 @@ void NeighborJoining::UpdateZeroGroups(const Candidate& pair, int newId) {
   if (!within) return;
   const std::vector<int>& members = zeroGroups_[static_cast<std::size_t>(group)];
   if (members.empty()) return;
-  const int slot = SlotOf(newId);
   for (int id : members)
-    if (!(distance(slot, SlotOf(id)) == 0)) return;
+    if (!(toNew[static_cast<std::size_t>(SlotOf(id))] == 0)) return;
   zeroGroupOf_[static_cast<std::size_t>(newId)] = group;
   zeroGroups_[static_cast<std::size_t>(group)].push_back(newId);  // the largest id so far
 }
