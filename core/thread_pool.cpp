@@ -3,16 +3,18 @@
 // Jobs (the pieces of a ForEach, a task of Later) wait in one queue, oldest
 // first, until their last piece is claimed; the newest ForEach is also
 // published on its own, so that helpers awake between the jobs of a build
-// find it without taking the queue's lock. A thread with nothing to do
+// find it without taking the queue's lock. A helper with nothing to do
 // sleeps on a slot of its own and is woken only for work it can take: a
-// job wakes one sleeper when the helpers already looking leave it pieces,
-// and each thread that joins it wakes one more while pieces are left for
-// yet another, up to one fewer than its pieces; a job whose pieces run out
-// before a woken thread comes wakes no more. A helper that has just run a
-// piece looks for the next job for a moment, spinning, since a build's next
-// job often follows within microseconds, sooner than a sleeper wakes; it
-// sleeps at once when the machine has more threads ready to run than CPUs,
-// so that a spinning helper never takes a CPU from a thread with work.
+// ForEach wakes one sleeper when no helper is looking for work, and more
+// only once it has run for about a wake-up's time with pieces left, up to
+// one fewer than its pieces, so that a job whose pieces run out before a
+// woken thread could come wakes no more; a task wakes one. A helper that
+// has just run a piece looks for the next job for a moment, spinning,
+// since a build's next job often follows within microseconds, sooner than
+// a sleeper wakes; it sleeps at once when the machine has more threads
+// ready to run than CPUs, so that a spinning helper never takes a CPU from
+// a thread with work. A thread that waits for a job under way on others
+// waits on that job alone.
 
 #include "tritree/thread_pool.h"
 
@@ -73,11 +75,13 @@ void FutexWake(std::atomic<std::uint32_t>& word, int threads) {
 }  // namespace
 
 struct ThreadPool::Scheduler {
-  // Where a thread with nothing to do sleeps, alone, until it is woken for
-  // work, for the end of the task it waits for, or for the pool's end.
+  // Where a helper with nothing to do sleeps, alone, until it is woken for
+  // work or for the pool's end. The sleepers are linked through their
+  // slots, so that going to sleep and waking never allocate.
   struct alignas(64) Sleeper {
-    enum : std::uint32_t { kAsleep = 0, kForWork = 1, kForTask = 2, kForStop = 3 };
+    enum : std::uint32_t { kAsleep = 0, kForWork = 1, kForStop = 2 };
     std::atomic<std::uint32_t> state = kAsleep;
+    Sleeper* below = nullptr;  // the one that went to sleep before it (guarded by the lock)
 
     void Wake(std::uint32_t why) {
       state.store(why, std::memory_order_release);
@@ -114,9 +118,6 @@ struct ThreadPool::Scheduler {
     std::atomic<std::size_t> failedPiece = static_cast<std::size_t>(-1);  // the lowest that threw
     std::mutex failureLock;
     std::exception_ptr failure;  // that piece's exception
-    // A task's asker, asleep until it is done (guarded by the scheduler's
-    // lock); only tasks have one.
-    Sleeper* asker = nullptr;
   };
   // The pieces of a ForEach.
   struct Pieces;
@@ -178,7 +179,6 @@ struct ThreadPool::Scheduler {
   // `guard` held, wakes them after letting go.
   void WakeFor(Job& job, unsigned count, std::unique_lock<std::mutex>& guard);
   void Help();
-  void Await(Job& task);
   // Spins until a job is posted after `seen` or the look runs out.
   void LookOn(std::uint64_t seen);
   bool Crowded();
@@ -196,8 +196,8 @@ struct ThreadPool::Scheduler {
   std::deque<std::shared_ptr<Job>> queue;  // jobs with pieces to claim, oldest first
   std::atomic<std::size_t> queued = 0;     // its length
   Newest newest;  // the last ForEach posted, until its pieces are claimed
-  std::vector<Sleeper*> asleep;            // the last to sleep is woken first
-  std::atomic<std::size_t> sleeping = 0;   // its length
+  Sleeper* asleep = nullptr;               // the last to sleep, woken first
+  std::atomic<unsigned> sleeping = 0;      // how many
   std::atomic<bool> stopping = false;
   std::atomic<unsigned> looking = 0;       // helpers awake and looking for a job
   std::atomic<std::uint64_t> posted = 0;   // jobs queued so far
@@ -226,14 +226,15 @@ ThreadPool::Scheduler::Scheduler(unsigned wanted) : threads(std::max(1u, wanted)
 }
 
 ThreadPool::Scheduler::~Scheduler() {
-  std::vector<Sleeper*> sleepers;
+  Sleeper* sleepers;
   {
     const std::lock_guard guard(lock);
     stopping = true;
-    sleepers.swap(asleep);
+    sleepers = std::exchange(asleep, nullptr);
     sleeping = 0;
   }
-  for (Sleeper* sleeper : sleepers) sleeper->Wake(Sleeper::kForStop);
+  // Each link is read before its slot is woken: a woken thread may leave it.
+  for (Sleeper* sleeper = sleepers; sleeper;) std::exchange(sleeper, sleeper->below)->Wake(Sleeper::kForStop);
   helpers.clear();  // joins them
 }
 
@@ -249,9 +250,10 @@ ThreadPool::Scheduler::~Scheduler() {
 // mask. A program's handler then runs on a thread of its own.
 void ThreadPool::Scheduler::StartHelpers() {
   sigset_t sentToProcess, previous;
-  sigemptyset(&sentToProcess);
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGCHLD, SIGWINCH})
-    sigaddset(&sentToProcess, signal);
+  sigfillset(&sentToProcess);
+  // Those a thread's own fault raises stay with the thread.
+  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+    sigdelset(&sentToProcess, signal);
   pthread_sigmask(SIG_BLOCK, &sentToProcess, &previous);
   const unsigned wanted = threads.load();
   try {
@@ -277,26 +279,30 @@ void ThreadPool::Scheduler::Post(const std::shared_ptr<Job>& job) {
   queued.store(queue.size(), std::memory_order_relaxed);
   if (!job->task) newest.Store(job);
   posted.fetch_add(1, std::memory_order_seq_cst);
-  // The helpers looking for work will find this job. When none is, one
+  // The helpers looking for work will find a ForEach. When none is, one
   // sleeper is woken at once, so that a job of a few long pieces does not
-  // wait for its caller's first; more only for a job that lasts (WakeIfLong).
+  // wait for its caller's first; more only for a job that lasts
+  // (WakeIfLong). A task always wakes one: a helper looking on would
+  // rather join the newest ForEach, and a task is long.
   const unsigned wanted = std::min(job->helpersWanted, threads.load(std::memory_order_relaxed) - 1);
-  const unsigned covered = std::min(wanted, looking.load(std::memory_order_seq_cst));
+  const unsigned covered = job->task ? 0 : std::min(wanted, looking.load(std::memory_order_seq_cst));
   job->called.store(covered, std::memory_order_relaxed);
   if (covered == 0) WakeFor(*job, 1, guard);
 }
 
 void ThreadPool::Scheduler::WakeFor(Job& job, unsigned count, std::unique_lock<std::mutex>& guard) {
   const unsigned wanted = job.helpersWanted - std::min(job.helpersWanted, job.called.load(std::memory_order_relaxed));
-  count = std::min({count, wanted, static_cast<unsigned>(asleep.size())});
+  count = std::min({count, wanted, sleeping.load(std::memory_order_relaxed)});
   if (count == 0) return;
-  std::vector<Sleeper*> woken(asleep.end() - count, asleep.end());
-  asleep.resize(asleep.size() - count);
-  sleeping.store(asleep.size(), std::memory_order_relaxed);
+  Sleeper* const woken = asleep;  // the first `count` of the list
+  Sleeper* last = woken;
+  for (unsigned k = 1; k < count; ++k) last = last->below;
+  asleep = std::exchange(last->below, nullptr);
+  sleeping.store(sleeping.load(std::memory_order_relaxed) - count, std::memory_order_relaxed);
   looking.fetch_add(count);  // awake from now on, so that the next job counts them
   job.called.fetch_add(count, std::memory_order_relaxed);
   guard.unlock();
-  for (Sleeper* sleeper : woken) sleeper->Wake(Sleeper::kForWork);
+  for (Sleeper* sleeper = woken; sleeper;) std::exchange(sleeper, sleeper->below)->Wake(Sleeper::kForWork);
 }
 
 bool ThreadPool::Scheduler::Take(Job& job, unsigned worker) {
@@ -327,17 +333,6 @@ bool ThreadPool::Scheduler::Take(Job& job, unsigned worker) {
 void ThreadPool::Scheduler::Finished(Job& job) {
   job.done.store(1, std::memory_order_seq_cst);
   if (job.callerAsleep.load(std::memory_order_seq_cst) != 0) FutexWake(job.done, INT_MAX);
-  if (job.task) {
-    // A task: its asker may sleep on a slot of its own. Taken under the
-    // lock, so that an asker that saw the task unfinished is asleep by now.
-    std::unique_lock guard(lock);
-    if (Sleeper* asker = std::exchange(job.asker, nullptr)) {
-      std::erase(asleep, asker);
-      sleeping.store(asleep.size(), std::memory_order_relaxed);
-      guard.unlock();
-      asker->Wake(Sleeper::kForTask);
-    }
-  }
 }
 
 // A thread takes part in a job it found open, as the next worker. The
@@ -414,8 +409,8 @@ void ThreadPool::Scheduler::Help() {
     if (stopping.load(std::memory_order_relaxed)) return;
     if (OldestOpen()) continue;
     slot.state.store(Sleeper::kAsleep, std::memory_order_relaxed);
-    asleep.push_back(&slot);
-    sleeping.store(asleep.size(), std::memory_order_relaxed);
+    slot.below = std::exchange(asleep, &slot);
+    sleeping.store(sleeping.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     guard.unlock();
     if (slot.Sleep() == Sleeper::kForWork) looking.fetch_sub(1);  // counted awake by its waker
   }
@@ -434,32 +429,6 @@ void ThreadPool::Scheduler::LookOn(std::uint64_t seen) {
 // helpers among them).
 bool ThreadPool::Scheduler::Crowded() {
   return threads.load(std::memory_order_relaxed) > usableCpus || (machine && machine->Now());
-}
-
-// A task's asker takes other jobs while the task is under way, and sleeps
-// when there are none, until the task ends or work comes.
-void ThreadPool::Scheduler::Await(Job& task) {
-  Sleeper slot;
-  for (;;) {
-    if (task.done.load() != 0) return;
-    if (const std::shared_ptr<Job> job = Next()) {
-      Join(*job);
-      continue;
-    }
-    std::unique_lock guard(lock);
-    if (task.done.load() != 0 || stopping.load(std::memory_order_relaxed)) return;
-    if (OldestOpen()) continue;
-    slot.state.store(Sleeper::kAsleep, std::memory_order_relaxed);
-    asleep.push_back(&slot);
-    sleeping.store(asleep.size(), std::memory_order_relaxed);
-    task.asker = &slot;
-    guard.unlock();
-    const std::uint32_t why = slot.Sleep();
-    guard.lock();
-    if (task.asker == &slot) task.asker = nullptr;
-    guard.unlock();
-    if (why == Sleeper::kForWork) looking.fetch_sub(1);
-  }
 }
 
 // Pieces under way on other threads take microseconds, unless their thread
@@ -504,10 +473,11 @@ std::shared_ptr<ThreadPool::Ticket> ThreadPool::Post(std::unique_ptr<Deferred> w
   return ticket;
 }
 
+// The asker of a task under way waits for it and takes no other work: a
+// job it took could wait, through other tasks, for one that this thread
+// holds lower on its stack, and nothing would then finish it.
 void ThreadPool::Finish(Ticket& ticket) {
-  Scheduler& scheduler = *scheduler_;
-  scheduler.Take(ticket, 0);
-  if (ticket.done.load() == 0) scheduler.Await(ticket);
+  scheduler_->Take(ticket, 0);
   Scheduler::WaitFor(ticket);
   Scheduler::Rethrow(ticket);
 }

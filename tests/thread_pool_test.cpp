@@ -174,6 +174,52 @@ TEST(ThreadPool, TasksHandBackTheirResultsAndExceptions) {
   }
 }
 
+// Tasks handed on to other tasks: tx waits for ty, held by a helper; tz,
+// queued behind tx, waits for tx and lets ty end. The thread running tx must
+// not take up tz while it waits, above tx on its own stack: nothing could
+// then finish tx.
+TEST(ThreadPool, ATaskWaitingForAnotherTakesNoWorkThatWaitsForIt) {
+  ThreadPool pool(3);
+  std::latch tyStarted(1), tyReleased(1), txStarted(1);
+  ThreadPool::Task<int> ty = pool.Later([&] {
+    tyStarted.count_down();
+    tyReleased.wait();
+    return 1;
+  });
+  tyStarted.wait();  // on a helper
+  ThreadPool::Task<int> tx = pool.Later([&] {
+    txStarted.count_down();
+    return ty.Get() + 1;
+  });
+  ThreadPool::Task<int> tz = pool.Later([&] {
+    tyReleased.count_down();
+    return tx.Get() + 1;
+  });
+  txStarted.wait();  // on the other helper, with tz queued
+  EXPECT_EQ(tz.Get(), 3);
+}
+
+// An asker asleep in Get is woken for a job of the task it waits for, and
+// the task ends before the asker runs: afterwards a task posted while the
+// helper sleeps must still wake it (each round waits for a helper to begin
+// the task).
+TEST(ThreadPool, TasksStillWakeAHelperAfterAnAskerWokenForWork) {
+  ThreadPool pool(2);
+  for (int round = 0; round < 20; ++round) {
+    std::latch started(1);
+    ThreadPool::Task<int> task = pool.Later([&] {
+      started.count_down();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the asker asleep by now, most often
+      std::atomic<int> sum = 0;
+      pool.ForEach(2, [&](std::size_t piece) { sum += static_cast<int>(piece); });
+      return sum.load();
+    });
+    started.wait();  // begun on the helper
+    EXPECT_EQ(task.Get(), 1) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the helper past its look, asleep
+  }
+}
+
 double ProcessCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -107,8 +107,9 @@ class ThreadPool::Task {
   Task() = default;
 
   // The result: computed here when no thread has begun it; otherwise waited
-  // for, this thread taking other work of the pool meanwhile. Rethrows the
-  // exception of make(). Once only, and before the pool goes.
+  // for, this thread taking no other work meanwhile (work it took could
+  // wait for this very task). Rethrows the exception of make(). Once only,
+  // and before the pool goes.
   Result Get() {
     pool_->Finish(*ticket_);
     Result result = std::move(*outcome_->result);
