@@ -5,7 +5,9 @@
 # The commands are taken from README.md's set-up section as they stand, then
 # run as root in a chroot one after the other in the same folder: the first
 # (build and run the example), the second (build and run the whole suite),
-# and the first again. Prints how long each step took.
+# and the first again. apt installs no Recommends there (as with
+# --no-install-recommends), so each command must name every package it
+# needs. Prints how long each step took.
 #
 #   sudo tools/check_fresh_machine.sh          # needs root and debootstrap
 #
@@ -105,6 +107,7 @@ copy_tree() {
   mkdir -p "$root/root/tritree"
   git -C "$repo" archive HEAD | tar -x -C "$root/root/tritree"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  echo 'APT::Install-Recommends "false";' >"$root/etc/apt/apt.conf.d/99no-recommends"
 }
 
 echo "commit $(git -C "$repo" rev-parse --short HEAD); fresh bookworm root in $root"

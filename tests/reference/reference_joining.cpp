@@ -181,7 +181,8 @@ void Join(Joining& joining, Pair pair) {
   joining.children[static_cast<std::size_t>(u)] = {x, y};
   joining.length[static_cast<std::size_t>(x)] = lx;
   joining.length[static_cast<std::size_t>(y)] = ly;
-  std::erase_if(joining.active, [&](int v) { return v == x || v == y; });
+  // x and y copied: clang before 16 cannot capture a structured binding.
+  std::erase_if(joining.active, [x = x, y = y](int v) { return v == x || v == y; });
   joining.active.push_back(u);  // the largest id so far, so the order holds
 }
 
