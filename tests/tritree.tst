@@ -47,6 +47,7 @@ pairs-datasets status=1 out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4
 pairs-missing out="(T2:2.00000,T3:4.00000,(T1:1.00000,T4:5.00000):0.00000);\n" $ a=$(grep -v T5 $DATA/five_pairs.tsv | grep -v 'T3.T4' | $TRITREE --format pairs); b=$(printf '4\nT1 0 3 5 6\nT2 3 0 6 7\nT3 5 6 0 -1\nT4 6 7 -1 0\n' | $TRITREE); echo "$a"; [ "$a" = "$b" ]
 table out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ $TRITREE --format table $DATA/five_table.csv && tr , '\t' <$DATA/five_table.csv | $TRITREE --format table
 table-datasets out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ cat $DATA/five_table.csv $DATA/five_table.csv | gzip | $TRITREE --format table --datasets all
+table-diagonal-ignored out="(A:0.00000,B:1.00000,C:2.00000);\n(A:0.00000,B:1.00000,C:2.00000);\n(A:0.00000,B:1.00000,C:2.00000);\n(A:0.00000,B:1.00000,C:2.00000);\n" $ printf '3\nA inf 1 2\nB 1 nan 3\nC 2 3 -inf\n' | $TRITREE; printf '3\nA inf\nB 1 nan\nC 2 3 -inf\n' | $TRITREE --format lower; printf '3\nA inf 1 2\nB nan 3\nC -inf\n' | $TRITREE --format upper; printf ',A,B,C\nA,inf,1,2\nB,1,nan,3\nC,2,3,-inf\n' | $TRITREE --format table
 
 # Compressed input: by file, on standard input, cut short.
 gzip-file out="(T1:1.00000,T2:2.00000,(T5:1.00000,(T3:3.00000,T4:4.00000):0.50000):0.50000);\n" $ gzip -c $DATA/five.txt >five.txt.gz; $TRITREE five.txt.gz
