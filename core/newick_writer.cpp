@@ -53,7 +53,9 @@ std::string WriteNewick(const Tree& tree, const NewickOptions& options) {
     AppendName(out, tree.node(v).name, tree.IsLeaf(v) ? options.quoting : NewickOptions::Quoting::kNeeded);
     double length = tree.length(v);
     if (!tree.HasLength(v) || (v == tree.root() && length == 0)) return;
-    if (options.negativeLengthsAsZero && length < 0) length = 0.0;
+    // A length of -0 (from distances given as -0, say) is no less than 0
+    // but is written "-0.00000": it is written as 0 too.
+    if (options.negativeLengthsAsZero && length <= 0) length = 0.0;
     AppendLength(out, length);
   };
   // The open inner nodes, each with the place of its next child.

@@ -74,7 +74,7 @@ class Tree {
 // branch's support, say) are still quoted only when needed, as readers
 // refuse a quoted label where they expect a number. ReadNewick
 // (tritree/newick.h) reads either back. With negativeLengthsAsZero, a
-// negative branch length is written as 0.
+// negative branch length, or -0, is written as 0.
 struct NewickOptions {
   enum class Quoting { kNeeded, kAll };
   bool negativeLengthsAsZero = false;
