@@ -15,7 +15,9 @@ namespace {
 
 // A name with a character that Newick gives a meaning, or any non-empty
 // name when all are quoted, is quoted, its own quotes doubled; any other
-// name is written as it stands.
+// name is written as it stands. An inner node's label is quoted only when
+// Newick needs it: a label such as a branch's support is no name, and
+// readers that take a quoted label for a name refuse it.
 void AppendName(std::string& out, std::string_view name, NewickOptions::Quoting quoting) {
   const bool quoted = quoting == NewickOptions::Quoting::kAll
                           ? !name.empty()
@@ -48,10 +50,12 @@ std::string WriteNewick(const Tree& tree, const NewickOptions& options) {
   // A node's label (a leaf's name, an inner node's label if it has one)
   // and its length, if it has one: the root's 0 stands for none.
   const auto appendLabelAndLength = [&](int v) {
-    AppendName(out, tree.node(v).name, options.quoting);
+    AppendName(out, tree.node(v).name, tree.IsLeaf(v) ? options.quoting : NewickOptions::Quoting::kNeeded);
     double length = tree.length(v);
     if (!tree.HasLength(v) || (v == tree.root() && length == 0)) return;
-    if (options.negativeLengthsAsZero && length < 0) length = 0.0;
+    // A length of -0 (from distances given as -0, say) is no less than 0
+    // but is written "-0.00000": it is written as 0 too.
+    if (options.negativeLengthsAsZero && length <= 0) length = 0.0;
     AppendLength(out, length);
   };
   // The open inner nodes, each with the place of its next child.

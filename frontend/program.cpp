@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -81,6 +82,26 @@ std::string Hint(Layout layout) {
   return "";
 }
 
+// The tree with each branch length as its Newick line gives it: five
+// decimals, read back as tritree-support reads them. Rooted so, the main
+// tree of --replicates gets the root's two lengths that tritree-support
+// gives it from the main tree's line, to the last digit: halving a length
+// that ends in 5 at the fifth decimal rounds either way otherwise.
+Tree WithLengthsAsWritten(const Tree& tree) {
+  std::vector<Tree::Node> nodes;
+  nodes.reserve(static_cast<std::size_t>(tree.size()));
+  for (int v = 0; v < tree.size(); ++v) {
+    Tree::Node node = tree.node(v);
+    if (tree.HasLength(v)) {
+      char text[400];
+      const auto written = std::to_chars(text, text + sizeof text, node.length, std::chars_format::fixed, 5);
+      std::from_chars(text, written.ptr, node.length);
+    }
+    nodes.push_back(std::move(node));
+  }
+  return Tree(std::move(nodes));
+}
+
 // A matrix being built, in input order.
 struct Pending {
   ThreadPool::Task<Built> built;
@@ -152,7 +173,7 @@ class Run {
       } else {
         Tree labelled = LabelledWithSupport(*mainTree_, result, {.percent = options_.percent});
         try {
-          if (options_.rooting) labelled = RootedAsAsked(labelled, *options_.rooting);
+          if (options_.rooting) labelled = RootedAsAsked(WithLengthsAsWritten(labelled), *options_.rooting);
           const std::string line = WriteNewick(labelled, NewickOptionsOf(options_)) + '\n';
           std::fwrite(line.data(), 1, line.size(), output->stream());
         } catch (const std::invalid_argument& error) {

@@ -57,9 +57,10 @@ std::string_view NameAt(std::string_view text, int line, int field) {
   return text;
 }
 
-float DistanceAt(std::string_view text, int line, int field) {
+float DistanceAt(std::string_view text, int line, int field, bool infinityAllowed) {
   float value;
-  if (const std::optional<std::string> problem = DistanceProblem(text, value)) FailAtField(line, field, *problem);
+  if (const std::optional<std::string> problem = DistanceProblem(text, value, infinityAllowed))
+    FailAtField(line, field, *problem);
   return value;
 }
 

@@ -27,7 +27,8 @@ std::vector<std::string_view> FieldsOf(std::string_view line, Separator separato
 // The name in field `field` of line `line`: not empty, and printable.
 std::string_view NameAt(std::string_view text, int line, int field);
 
-// The distance in field `field` of line `line`: a number, not infinite.
-float DistanceAt(std::string_view text, int line, int field);
+// The distance in field `field` of line `line`: a number, not infinite
+// unless `infinityAllowed` (on the diagonal, which is never used).
+float DistanceAt(std::string_view text, int line, int field, bool infinityAllowed = false);
 
 }  // namespace tritree

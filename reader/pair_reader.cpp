@@ -29,8 +29,20 @@ class PairReader {
     std::optional<std::string_view> line = lines_.NextNotBlank();
     if (!line) return std::nullopt;
     separator_ = SeparatorOf(*line);
-    if (!IsHeader(*line)) ReadPair(*line);
+    const int first = lines_.number();
+    const bool header = IsHeader(*line);
+    // Lines broken by carriage returns alone read as one line, most often
+    // taken for a header.
+    const bool carriageReturns = line->find('\r') != std::string_view::npos;
+    if (!header) ReadPair(*line);
     while ((line = lines_.Next()) && !IsBlank(*line)) ReadPair(*line);
+    // Only a header: a list of no taxa, which no method can build.
+    if (names_.empty()) {
+      FailAtField(first, 0,
+                  std::string("the list holds a header and no pairs") +
+                      (carriageReturns ? " (its lines end in a carriage return alone, which does not end a line)"
+                                       : ""));
+    }
     return Matrix();
   }
 

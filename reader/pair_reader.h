@@ -12,7 +12,7 @@ namespace tritree {
 // The next list of pairs: from the next line that is not blank to a blank
 // line or the end of the input; nothing when only blank lines are left.
 // Throws InputError, naming the line and field, for lines that are not
-// pairs.
+// pairs, and naming the header's line for a header with no pairs after it.
 std::optional<DistanceMatrix> ReadPairs(LineReader& lines);
 
 }  // namespace tritree

@@ -77,15 +77,17 @@ class TableReader {
       const auto later = triangle.NewRow(static_cast<std::size_t>(n_ - i - 1));
       for (int j = i + 1; j < n_; ++j) later[static_cast<std::size_t>(j - i - 1)] = Cell(fields, number, j);
     });
-    Cell(fields, number, i);  // the diagonal, read and ignored
+    // The diagonal, read and ignored: any number will do, as in the other
+    // layouts, infinity included.
+    Cell(fields, number, i, true);
     for (int j = 0; j < i; ++j) DistanceStorage::AverageGiven(matrix_, j, i, Cell(fields, number, j));
   }
 
   // The distance to taxon j in a row; negative when missing.
-  static float Cell(const std::vector<std::string_view>& fields, int line, int j) {
+  static float Cell(const std::vector<std::string_view>& fields, int line, int j, bool diagonal = false) {
     const std::string_view text = fields[static_cast<std::size_t>(j) + 1];
     if (text.empty() || text == "NA") return -1;
-    return DistanceAt(text, line, j + 2);
+    return DistanceAt(text, line, j + 2, diagonal);
   }
 
   LineReader& lines_;

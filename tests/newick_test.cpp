@@ -148,9 +148,12 @@ TEST(ReadNewick, KeepsNamesLabelsAndMissingLengths) {
   EXPECT_EQ(tree.node(4).taxon, 2);
   EXPECT_EQ(tree.node(4).name, "a_b");
 
-  // All quoted: names and labels alike, quotes doubled.
+  // All quoted: every leaf's name, quotes doubled; an inner node's label
+  // only when it needs it.
   EXPECT_EQ(WriteNewick(tree, {.quoting = NewickOptions::Quoting::kAll}),
-            "(('it''s':1.00000,'B')'95','a_b');");
+            "(('it''s':1.00000,'B')95,'a_b');");
+  EXPECT_EQ(WriteNewick(ReadNewick("((A:1,B:2)0.95:0.5,(C,D)'x y')root;"), {.quoting = NewickOptions::Quoting::kAll}),
+            "(('A':1.00000,'B':2.00000)0.95:0.50000,('C','D')'x y')root;");
 
   NewickReadOptions blanks;
   blanks.underscoresAsBlanks = true;

@@ -21,11 +21,11 @@ needs-value status=2 err="tritree-support: the option \"--tree\" needs a value; 
 no-value status=2 err="tritree-support: the option \"--percent\" takes no value; see tritree-support --help\n" $ $SUPPORT --percent=yes --tree $DATA/support_main.nwk --replicates $DATA/support_replicates.nwk
 unknown-option status=2 err="tritree-support: unknown option \"--method=nj\"; see tritree-support --help\n" $ $SUPPORT --method=nj --tree $DATA/support_main.nwk --replicates $DATA/support_replicates.nwk
 
-# Support: proportions, percentages, every name quoted; replicates from
+# Support: proportions, percentages, every name quoted (not the labels); replicates from
 # standard input, several threads, -o.
 fbp out="(((A:1.00000,B:1.00000)0.667:0.50000,C:2.00000)0:0.25000,(D:1.00000,(E:1.00000,F:1.00000)1:0.50000)0:0.25000);\n" err="tritree-support: replicate 4 holds 3 of the main tree's taxa, fewer than 4: skipped\n" $ $SUPPORT --tree $DATA/support_main.nwk --replicates $DATA/support_replicates.nwk
 fbp-named out="(((A:1.00000,B:1.00000)0.667:0.50000,C:2.00000)0:0.25000,(D:1.00000,(E:1.00000,F:1.00000)1:0.50000)0:0.25000);\n" err="tritree-support: replicate 4 holds 3 of the main tree's taxa, fewer than 4: skipped\n" $ $SUPPORT --metric=fbp --threads 3 --tree=$DATA/support_main.nwk --replicates=$DATA/support_replicates.nwk
-percent-quoted out="((('A':1.00000,'B':1.00000)'66.7':0.50000,'C':2.00000)'0':0.25000,('D':1.00000,('E':1.00000,'F':1.00000)'100':0.50000)'0':0.25000);\n" err="tritree-support: replicate 4 holds 3 of the main tree's taxa, fewer than 4: skipped\n" $ $SUPPORT --percent --quote all --tree $DATA/support_main.nwk --replicates $DATA/support_replicates.nwk
+percent-quoted out="((('A':1.00000,'B':1.00000)66.7:0.50000,'C':2.00000)0:0.25000,('D':1.00000,('E':1.00000,'F':1.00000)100:0.50000)0:0.25000);\n" err="tritree-support: replicate 4 holds 3 of the main tree's taxa, fewer than 4: skipped\n" $ $SUPPORT --percent --quote all --tree $DATA/support_main.nwk --replicates $DATA/support_replicates.nwk
 tbe out="(((A:1.00000,B:1.00000)0.667:0.50000,C:2.00000)0.333:0.25000,(D:1.00000,(E:1.00000,F:1.00000)1:0.50000)0.333:0.25000);\n" err="tritree-support: replicate 4 holds 3 of the main tree's taxa, fewer than 4: skipped\n" $ $SUPPORT --metric tbe --threads 2 --tree $DATA/support_main.nwk --replicates $DATA/support_replicates.nwk
 tbe-percent out="(((A:1.00000,B:1.00000)66.7:0.50000,C:2.00000)33.3:0.25000,(D:1.00000,(E:1.00000,F:1.00000)100:0.50000)33.3:0.25000);\n" err="tritree-support: replicate 4 holds 3 of the main tree's taxa, fewer than 4: skipped\n" $ $SUPPORT --metric=tbe --percent --tree $DATA/support_main.nwk --replicates $DATA/support_replicates.nwk
 # Rooted: each label stays on its split; an outgroup not in the tree and a

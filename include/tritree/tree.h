@@ -68,11 +68,13 @@ class Tree {
 // With Quoting::kNeeded, a name, or an inner node's label, holding a
 // blank, tab, newline, carriage return or one of ( ) [ ] ' : ; , is put in
 // single quotes, its own quotes doubled, and other names are written as
-// they stand; with Quoting::kAll, every non-empty name and label is quoted
-// so, which readers that give other characters a meaning (an underscore
-// read as a blank, say) read back unchanged. ReadNewick
+// they stand; with Quoting::kAll, every non-empty leaf name is quoted so,
+// which readers that give other characters a meaning (an underscore read
+// as a blank, say) read back unchanged, while inner nodes' labels (a
+// branch's support, say) are still quoted only when needed, as readers
+// refuse a quoted label where they expect a number. ReadNewick
 // (tritree/newick.h) reads either back. With negativeLengthsAsZero, a
-// negative branch length is written as 0.
+// negative branch length, or -0, is written as 0.
 struct NewickOptions {
   enum class Quoting { kNeeded, kAll };
   bool negativeLengthsAsZero = false;

@@ -62,6 +62,9 @@ class ArrayView {
     }
     if (array.ndim() != 2 || array.shape(0) != array.shape(1))
       throw py::value_error("the distances must be a square matrix, n x n");
+    // The programs' words for a matrix of no taxa.
+    if (array.shape(0) == 0)
+      throw py::value_error("the number of taxa must be a whole number of at least 1, not \"0\"");
     if (static_cast<std::size_t>(array.shape(0)) != taxa)
       throw py::value_error("there are " + std::to_string(taxa) + " names for a " +
                             std::to_string(array.shape(0)) + " x " + std::to_string(array.shape(0)) + " matrix");

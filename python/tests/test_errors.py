@@ -27,6 +27,19 @@ def test_bad_arrays(distances, names, method, words):
         tritree.build_tree(distances, names, method=method)
 
 
+def test_no_taxa_is_refused_as_the_programs_refuse_it(program, tmp_path):
+    empty = tmp_path / "zero.txt"
+    empty.write_text("0\n")
+    status, _, err = program(empty)
+    assert status == 1 and err.startswith("tritree: ")
+    for method in ("triangle", "nj"):
+        for call in (tritree.build_tree, tritree.complete):
+            with pytest.raises(ValueError) as raised:
+                call(np.zeros((0, 0)), method=method)
+            assert type(raised.value) is ValueError
+            assert "tritree: " + str(raised.value) + "\n" == err
+
+
 def test_failed_builds_raise_build_error():
     # Two pairs with no known distance between them.
     d = np.full((4, 4), np.nan)

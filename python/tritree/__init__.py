@@ -181,8 +181,8 @@ def build_tree(
     methods(). threads: the threads a triangle build may use.
 
     Raises BuildError (a ValueError) when no tree can be built, ValueError
-    for a matrix that is not square or an unknown method, MemoryError when
-    memory runs out.
+    for a matrix that is not square or of no taxa or an unknown method,
+    MemoryError when memory runs out.
     """
     array, taxa = _array_and_names(distances, names)
     native = _tritree.build_tree(array, taxa, method, threads)
