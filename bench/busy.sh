@@ -65,13 +65,6 @@ measure_all() {
 
 
 echo "complete matrix of $taxa taxa, medians of $repeats runs, $(nproc) cores"
-echo "load average before the quiet runs: $(loadavg)"
 printf '%-6s %-9s %8s %8s %6s   %s\n' state program 1_thr_s 2_thr_s 2/1 'runs (1 thread | 2 threads)'
-measure_all quiet
-
-start_loops "$busy"
-sleep 2
-echo "load average with $busy busy loops started: $(loadavg)"
-measure_all busy
-stop_loops
+measure_quiet_then_busy "$busy"
 echo "load average at the end: $(loadavg)"

@@ -43,3 +43,15 @@ stop_loops() {
   for pid in "${loops[@]}"; do wait "$pid" 2>/dev/null || true; done
   loops=()
 }
+
+# Runs the script's measure_all quiet, then measure_all busy beside N busy
+# loops, each after the load averages.
+measure_quiet_then_busy() {
+  echo "load average before the quiet runs: $(loadavg)"
+  measure_all quiet
+  start_loops "$1"
+  sleep 2
+  echo "load average with $1 busy loops started: $(loadavg)"
+  measure_all busy
+  stop_loops
+}

@@ -125,14 +125,7 @@ echo "wall and processor (user + system) seconds; read: the same file read on as
 printf '%-6s %7s   %14s | %14s   %14s | %14s   %14s\n' '' '' 'triangle' 'yardstick' 'nj' 'yardstick' 'parse floor'
 printf '%-6s %7s   %7s %6s | %7s %6s   %7s %6s | %7s %6s   %7s %6s\n' state threads \
   wall cpu wall cpu wall cpu wall cpu wall cpu
-echo "load average before the quiet runs: $(loadavg)"
-measure_all quiet
-
-start_loops "$busy"
-sleep 2
-echo "load average with $busy busy loops started: $(loadavg)"
-measure_all busy
-stop_loops
+measure_quiet_then_busy "$busy"
 
 # The first four CPUs this run may use, as a list for taskset.
 four=$(awk '/^Cpus_allowed_list:/ {
