@@ -57,7 +57,9 @@ float KeyBelow(double d) {
 // The best `size` candidates seen, worst on top.
 class BestCandidates {
  public:
-  explicit BestCandidates(std::size_t size) : size_(size) {}
+  // Its room taken at once, on the thread that makes it: the pieces of a
+  // search then allocate nothing on the pool's threads.
+  explicit BestCandidates(std::size_t size) : size_(size) { heap_.reserve(size); }
   bool full() const { return heap_.size() == size_; }
   // The pair a candidate must rank before to enter, once full.
   const Candidate& worst() const { return heap_.front(); }
@@ -83,6 +85,14 @@ class BestCandidates {
 };
 
 // The best `size` of the candidates that several pieces kept.
+// One list of the best `size` for each of `pieces` pieces of a search.
+std::vector<BestCandidates> BestsOfPieces(std::size_t pieces, std::size_t size) {
+  std::vector<BestCandidates> bests;
+  bests.reserve(pieces);
+  for (std::size_t piece = 0; piece < pieces; ++piece) bests.emplace_back(size);
+  return bests;
+}
+
 std::vector<Candidate> Merged(std::vector<BestCandidates>& bests, std::size_t size) {
   if (bests.size() == 1) return bests.front().Sorted();
   BestCandidates best(size);
@@ -154,10 +164,12 @@ void NeighborJoining::BuildSortedRows() {
 void NeighborJoining::AddSortedRow(int slot, const std::vector<double>& toNew,
                                    const std::vector<double>& varianceToNew) {
   std::vector<std::vector<RowEntry>> parts(PiecesOf(active_.size(), NodesEach()));
+  // Room for each piece's entries, taken here rather than on the pool's
+  // threads, which then allocate nothing.
+  for (std::vector<RowEntry>& part : parts) part.reserve(std::min(active_.size(), NodesEach()));
   const int id = IdOf(slot);
   InPieces(active_.size(), NodesEach(), [&](std::size_t piece, std::size_t first, std::size_t last) {
     std::vector<RowEntry>& part = parts[piece];
-    part.reserve(last - first);
     for (std::size_t k = first; k < last; ++k) {
       const int b = active_[k];
       if (b == slot) continue;
@@ -238,7 +250,7 @@ std::vector<Candidate> NeighborJoining::PlainShortlist(std::size_t size) {
   // its first bound. (A search for one pair finds a bound soon enough.)
   const bool shared = PiecesOf(active_.size(), sharing_.searchRowsEach) > 1;
   const std::size_t kept = shared && size > 1 ? size + kSeedMargin : size;
-  std::vector<BestCandidates> bests(PiecesOf(active_.size(), sharing_.searchRowsEach), BestCandidates(kept));
+  std::vector<BestCandidates> bests = BestsOfPieces(PiecesOf(active_.size(), sharing_.searchRowsEach), kept);
   std::vector<Candidate> fromGroups;
   OfferZeroGroups(fromGroups);
   for (const Candidate& candidate : fromGroups) bests.front().Offer(candidate);
@@ -309,7 +321,7 @@ Candidate NeighborJoining::CommonPartnerCandidate(int a, int b, int count, doubl
 }
 
 std::vector<Candidate> NeighborJoining::ExactShortlist(std::size_t size) {
-  std::vector<BestCandidates> bests(PiecesOf(active_.size(), ExactRowsEach()), BestCandidates(size));
+  std::vector<BestCandidates> bests = BestsOfPieces(PiecesOf(active_.size(), ExactRowsEach()), size);
   InPieces(active_.size(), ExactRowsEach(), [&](std::size_t piece, std::size_t first, std::size_t last) {
     BestCandidates& best = bests[piece];
     for (std::size_t i = first; i < last; ++i) {
