@@ -32,6 +32,12 @@ negative-branches-nj out="5\nA 0 6 10 3 12\nB 6 0 7 0.5 1\nC 10 7 0 8 7\nD 3 0.5
 negative-branches-bionj out="5\nA 0 6 10 3 12\nB 6 0 7 0.5 1\nC 10 7 0 8 7\nD 3 0.5 8 0 1\nE 12 1 7 1 0\n" $ $COMPLETE --method bionj $DATA/five_negative_branches.txt
 negative-branches-mvr out="5\nA 0 6 10 3 12\nB 6 0 7 0.8445945945945947 1\nC 10 7 0 8 7\nD 3 0.8445945945945947 8 0 1\nE 12 1 7 1 0\n" $ $COMPLETE --method mvr $DATA/five_negative_branches.txt
 negative-branches-mvr-fill out="5\nA 0 6 10 3 12\nB 6 0 7 1.9013254786450666 1\nC 10 7 0 8 7\nD 3 1.9013254786450666 8 0 1\nE 12 1 7 1 0\n" $ $COMPLETE --method mvr-fill $DATA/five_negative_branches.txt
+# Their matrices are written without exponents, given distances and filled
+# ones alike, with the same digits (E and F, twins); the triangle method's
+# as it always was, in exponent notation where that is shorter.
+tiny-filled-bionj in="6\nA 0 4 6 0.5 8 8\nB 4 0 10 10 12 12\nC 6 10 0 9 6 6\nD 0.5 10 9 0 3 3\nE 8 12 6 3 0 -1\nF 8 12 6 3 -1 0\n" out="6\nA 0 4 6 0.5 8 8\nB 4 0 10 10 12 12\nC 6 10 0 9 6 6\nD 0.5 10 9 0 3 3\nE 8 12 6 3 0 0.0000000000000004440892098500626\nF 8 12 6 3 0.0000000000000004440892098500626 0\n" $ $COMPLETE --method bionj
+tiny-given-nj in="4\nA 0 1e-05 3 -1\nB 1e-05 0 3 4\nC 3 3 0 5\nD -1 4 5 0\n" out="4\nA 0 0.00001 3 3.0000049999998737\nB 0.00001 0 3 4\nC 3 3 0 5\nD 3.0000049999998737 4 5 0\n" $ $COMPLETE --method nj
+tiny-given-triangle in="4\nA 0 1e-05 3 -1\nB 1e-05 0 3 4\nC 3 3 0 5\nD -1 4 5 0\n" out="4\nA 0 1e-05 3 4\nB 1e-05 0 3 4\nC 3 3 0 5\nD 4 4 5 0\n" $ $COMPLETE
 
 # What each output format can write, and what it refuses; a distance
 # beyond single precision leaves no file.
