@@ -43,7 +43,10 @@ void EdgeCountsFrom(const Tree& tree, int from, std::vector<int>& edges) {
   SumOutward(tree, from, edges, onPath, [](int) { return 1; });
 }
 
-TriangularMatrix PathLengths(const Tree& tree, int taxa) {
+namespace {
+
+template <class Step>
+TriangularMatrix PathLengthsBetweenTaxa(const Tree& tree, int taxa, Step step) {
   std::vector<int> leafOf(static_cast<std::size_t>(taxa));
   for (int t = 0; t < taxa; ++t) {
     leafOf[static_cast<std::size_t>(t)] = tree.LeafOf(t);
@@ -55,12 +58,25 @@ TriangularMatrix PathLengths(const Tree& tree, int taxa) {
   std::vector<bool> onPath;
   for (int i = 0; i < taxa; ++i) {
     const std::span<double> row = lengths.NewRow(static_cast<std::size_t>(taxa - 1 - i));
-    SumOutward(tree, leafOf[static_cast<std::size_t>(i)], fromLeaf, onPath,
-               [&tree](int v) { return tree.length(v); });
+    SumOutward(tree, leafOf[static_cast<std::size_t>(i)], fromLeaf, onPath, step);
     for (int j = i + 1; j < taxa; ++j)
       row[static_cast<std::size_t>(j - i - 1)] = fromLeaf[static_cast<std::size_t>(leafOf[static_cast<std::size_t>(j)])];
   }
   return lengths;
+}
+
+}  // namespace
+
+TriangularMatrix PathLengths(const Tree& tree, int taxa) {
+  return PathLengthsBetweenTaxa(tree, taxa, [&tree](int v) { return tree.length(v); });
+}
+
+TriangularMatrix PathLengthsNegativeAsZero(const Tree& tree, int taxa) {
+  // The rule of the Newick writer: a NaN stays a NaN.
+  return PathLengthsBetweenTaxa(tree, taxa, [&tree](int v) {
+    const double length = tree.length(v);
+    return length <= 0 ? 0.0 : length;
+  });
 }
 
 }  // namespace tritree

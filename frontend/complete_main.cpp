@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,14 +26,47 @@ using tritree::Layout;
 
 // The shortest text that reads back to the same value: at single precision
 // for a given distance, which is how it was read, and at double precision
-// for a path length.
-void AppendEntry(std::string& line, CompletedMatrix::Entry entry, char separator = ' ') {
+// for a path length; in exponent notation where that is shorter, or with
+// plainDecimals always without it (the same digits, written out with
+// zeros), as distance programs that refuse exponents need.
+void AppendEntry(std::string& line, CompletedMatrix::Entry entry, bool plainDecimals, char separator = ' ') {
   char text[64];
   const auto result = entry.fromTree
                           ? std::to_chars(text, text + sizeof text, entry.value)
                           : std::to_chars(text, text + sizeof text, static_cast<float>(entry.value));
   line += separator;
-  line.append(text, result.ptr);
+  const std::string_view shortest(text, static_cast<std::size_t>(result.ptr - text));
+  const std::size_t e = shortest.find('e');
+  if (!plainDecimals || e == std::string_view::npos) {
+    line += shortest;
+    return;
+  }
+  // d[.ddd]e±x: the digits, and the place of the decimal point after the
+  // first `point` of them (before them when it is 0 or less).
+  std::string_view mantissa = shortest.substr(0, e);
+  if (mantissa.front() == '-') {
+    line += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits(mantissa);
+  std::erase(digits, '.');
+  int exponent = 0;
+  const std::string_view power = shortest.substr(e + 1);
+  std::from_chars(power.data() + (power.front() == '+' ? 1 : 0), power.data() + power.size(), exponent);
+  const int point = exponent + 1;
+  const int count = static_cast<int>(digits.size());
+  if (point <= 0) {
+    line += "0.";
+    line.append(static_cast<std::size_t>(-point), '0');
+    line += digits;
+  } else if (point >= count) {
+    line += digits;
+    line.append(static_cast<std::size_t>(point - count), '0');
+  } else {
+    line.append(digits, 0, static_cast<std::size_t>(point));
+    line += '.';
+    line.append(digits, static_cast<std::size_t>(point));
+  }
 }
 
 bool Missing(CompletedMatrix::Entry entry) { return !entry.fromTree && entry.value < 0; }
@@ -42,6 +76,7 @@ bool Missing(CompletedMatrix::Entry entry) { return !entry.fromTree && entry.val
 struct WrittenTaxa {
   std::vector<int> taxa;  // in input order
   Layout layout = Layout::kSquare;
+  bool plainDecimals = false;  // no exponent notation (see AppendEntry)
 };
 
 void WriteLine(std::string& line, std::FILE* out) {
@@ -62,7 +97,7 @@ void WriteRecords(const CompletedMatrix& matrix, const WrittenTaxa& written, std
     if (written.layout == Layout::kStrict) line.resize(kStrictNameWidth, ' ');
     const std::size_t from = written.layout == Layout::kUpper ? a + 1 : 0;
     const std::size_t to = written.layout == Layout::kLower ? a : n;
-    for (std::size_t b = from; b < to; ++b) AppendEntry(line, matrix(i, written.taxa[b]));
+    for (std::size_t b = from; b < to; ++b) AppendEntry(line, matrix(i, written.taxa[b]), written.plainDecimals);
     WriteLine(line, out);
   }
 }
@@ -84,7 +119,7 @@ void WritePairs(const CompletedMatrix& matrix, const WrittenTaxa& written, std::
       const CompletedMatrix::Entry entry = matrix(i, j);
       if (Missing(entry)) continue;
       line = matrix.names()[static_cast<std::size_t>(i)] + '\t' + matrix.names()[static_cast<std::size_t>(j)];
-      AppendEntry(line, entry, '\t');
+      AppendEntry(line, entry, written.plainDecimals, '\t');
       WriteLine(line, out);
     }
   }
@@ -103,7 +138,7 @@ void WriteTable(const CompletedMatrix& matrix, const WrittenTaxa& written, std::
       if (Missing(entry))
         line += "\tNA";
       else
-        AppendEntry(line, entry, '\t');
+        AppendEntry(line, entry, written.plainDecimals, '\t');
     }
     WriteLine(line, out);
   }
@@ -164,9 +199,13 @@ std::optional<std::string> CannotWrite(const CompletedMatrix& matrix, const Writ
   return std::nullopt;
 }
 
-WrittenTaxa WrittenTaxaFor(const CompletedMatrix& matrix, const tritree::Options& options) {
+// The triangle method's matrix is written as it always was; those of the
+// neighbor-joining family, new to the program, without exponents.
+WrittenTaxa WrittenTaxaFor(const CompletedMatrix& matrix, const tritree::Options& options,
+                           const tritree::BuildOptions& buildOptions) {
   WrittenTaxa written;
   written.layout = options.outputLayout;
+  written.plainDecimals = buildOptions.method != tritree::Method::kTriangle;
   for (int t = 0; t < matrix.size(); ++t)
     if (matrix.placed(t) || !options.dropUnplaced) written.taxa.push_back(t);
   return written;
@@ -178,7 +217,7 @@ tritree::Built BuildCompletedMatrix(tritree::DistanceMatrix matrix, const tritre
   tritree::Built built;
   if (result.matrix) {
     auto completed = std::make_shared<const CompletedMatrix>(std::move(*result.matrix));
-    auto written = std::make_shared<const WrittenTaxa>(WrittenTaxaFor(*completed, options));
+    auto written = std::make_shared<const WrittenTaxa>(WrittenTaxaFor(*completed, options, buildOptions));
     built.cannotWrite = CannotWrite(*completed, *written);
     built.writeResult = [completed, written](std::FILE* out) { WriteMatrix(*completed, *written, out); };
   }

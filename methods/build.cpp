@@ -101,8 +101,11 @@ CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& optio
     CompletionResult result;
     static_cast<BuildReport&>(result) = std::move(built);
     if (!built.tree) return result;
+    // Their trees may have negative branch lengths, through which a path
+    // length can come out negative: it is taken over the tree that
+    // --negative-as-zero writes, so that no filled distance is negative.
     const int n = static_cast<int>(names.size());
-    result.matrix.emplace(std::move(names), std::move(given), PathLengths(*built.tree, n),
+    result.matrix.emplace(std::move(names), std::move(given), PathLengthsNegativeAsZero(*built.tree, n),
                           std::vector<bool>(static_cast<std::size_t>(n), true));
     return result;
   }

@@ -24,7 +24,20 @@ datasets-failed-as status=1 out="5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4
 datasets-range status=1 out="-\n5\nT1 0 3 5 6 2.5\nT2 3 0 6 7 3.5\nT3 5 6 0 7 4.5\nT4 6 7 7 0 5.5\nT5 2.5 3.5 4.5 5.5 0\n" err="WARNING: less than 3 sequences in Yt Warning: impossible to compute phylogenetic tree !\ntritree: dataset 2: no matrix was built\n" $ $COMPLETE --datasets 2-3 --failed-as - $DATA/three_datasets.txt
 # A matrix that cannot be written as asked fails its dataset too.
 datasets-failed-as-cannot-write status=1 out="-\n5\nT1         0 3 5 6 2.5\nT2         3 0 6 7 3.5\nT3         5 6 0 7 4.5\nT4         6 7 7 0 5.5\nT5         2.5 3.5 4.5 5.5 0\n" err="tritree: the name \"LongerThanTen\" is longer than the 10 characters of --output-format strict\ntritree: dataset 1: no matrix was built\n" $ cat $DATA/long_name.txt $DATA/five.txt | $COMPLETE --output-format strict --datasets all --failed-as -
-method-nj out="6\nA 0 17.2 11 21.3 24 17.774999856948853\nB 17.2 0 10.1 23 26.5 19\nC 11 10.1 0 15.2 16 11.6\nD 21.3 23 15.2 0 20.7 13\nE 24 26.5 16 20.7 0 15.333333651224773\nF 17.774999856948853 19 11.6 13 15.333333651224773 0\n" $ $COMPLETE --method nj $DATA/six_noisy_missing.txt
+method-nj out="6\nA 0 17.2 11 21.3 24 17.774999856948853\nB 17.2 0 10.1 23 26.5 19\nC 11 10.1 0 15.2 16 11.6\nD 21.3 23 15.2 0 20.7 13\nE 24 26.5 16 20.7 0 16.162500739097595\nF 17.774999856948853 19 11.6 13 16.162500739097595 0\n" $ $COMPLETE --method nj $DATA/six_noisy_missing.txt
+# The joining trees may have negative branch lengths: the filled distances
+# are the path lengths of the tree --negative-as-zero writes, never
+# negative (B and D, on paths through two negative branches).
+negative-branches-nj out="5\nA 0 6 10 3 12\nB 6 0 7 0.5 1\nC 10 7 0 8 7\nD 3 0.5 8 0 1\nE 12 1 7 1 0\n" $ $COMPLETE --method nj $DATA/five_negative_branches.txt
+negative-branches-bionj out="5\nA 0 6 10 3 12\nB 6 0 7 0.5 1\nC 10 7 0 8 7\nD 3 0.5 8 0 1\nE 12 1 7 1 0\n" $ $COMPLETE --method bionj $DATA/five_negative_branches.txt
+negative-branches-mvr out="5\nA 0 6 10 3 12\nB 6 0 7 0.8445945945945947 1\nC 10 7 0 8 7\nD 3 0.8445945945945947 8 0 1\nE 12 1 7 1 0\n" $ $COMPLETE --method mvr $DATA/five_negative_branches.txt
+negative-branches-mvr-fill out="5\nA 0 6 10 3 12\nB 6 0 7 1.9013254786450666 1\nC 10 7 0 8 7\nD 3 1.9013254786450666 8 0 1\nE 12 1 7 1 0\n" $ $COMPLETE --method mvr-fill $DATA/five_negative_branches.txt
+# Their matrices are written without exponents, given distances and filled
+# ones alike, with the same digits (E and F, twins); the triangle method's
+# as it always was, in exponent notation where that is shorter.
+tiny-filled-bionj in="6\nA 0 4 6 0.5 8 8\nB 4 0 10 10 12 12\nC 6 10 0 9 6 6\nD 0.5 10 9 0 3 3\nE 8 12 6 3 0 -1\nF 8 12 6 3 -1 0\n" out="6\nA 0 4 6 0.5 8 8\nB 4 0 10 10 12 12\nC 6 10 0 9 6 6\nD 0.5 10 9 0 3 3\nE 8 12 6 3 0 0.0000000000000004440892098500626\nF 8 12 6 3 0.0000000000000004440892098500626 0\n" $ $COMPLETE --method bionj
+tiny-given-nj in="4\nA 0 1e-05 3 -1\nB 1e-05 0 3 4\nC 3 3 0 5\nD -1 4 5 0\n" out="4\nA 0 0.00001 3 3.0000049999998737\nB 0.00001 0 3 4\nC 3 3 0 5\nD 3.0000049999998737 4 5 0\n" $ $COMPLETE --method nj
+tiny-given-triangle in="4\nA 0 1e-05 3 -1\nB 1e-05 0 3 4\nC 3 3 0 5\nD -1 4 5 0\n" out="4\nA 0 1e-05 3 4\nB 1e-05 0 3 4\nC 3 3 0 5\nD 4 4 5 0\n" $ $COMPLETE
 
 # What each output format can write, and what it refuses; a distance
 # beyond single precision leaves no file.

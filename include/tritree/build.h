@@ -140,6 +140,9 @@ struct CompletionResult : BuildReport {
 // the matrix from it: known distances are kept as given (at
 // single precision), a missing distance between two taxa of the tree
 // becomes their path length, and one with a taxon left out stays missing.
+// With the neighbor-joining family, a path length is taken with each
+// negative branch length as 0 (PathLengthsNegativeAsZero), so that no
+// filled distance is negative.
 CompletionResult CompleteMatrix(DistanceMatrix matrix, const BuildOptions& options = {});
 
 }  // namespace tritree

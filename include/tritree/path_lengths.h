@@ -27,6 +27,12 @@ void EdgeCountsFrom(const Tree& tree, int from, std::vector<int>& edges);
 // one of them is not in the tree.
 TriangularMatrix PathLengths(const Tree& tree, int taxa);
 
+// The same, with every branch length no greater than 0 (-0 included) taken
+// as 0, as NewickOptions::negativeLengthsAsZero writes it: the path
+// lengths of the tree that --negative-as-zero writes, none of them
+// negative.
+TriangularMatrix PathLengthsNegativeAsZero(const Tree& tree, int taxa);
+
 }  // namespace tritree
 
 #pragma GCC visibility pop

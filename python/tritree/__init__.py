@@ -195,8 +195,9 @@ def complete(
     """The matrix with its missing distances filled with the tree's path lengths.
 
     A float64 array: known distances as given (at single precision), a
-    missing one between two taxa of the tree the path length between them,
-    NaN where a taxon was left out of the tree; 0 on the diagonal.
+    missing one between two taxa of the tree the path length between them
+    (with the neighbor-joining family, each negative branch length taken as
+    0), NaN where a taxon was left out of the tree; 0 on the diagonal.
     """
     array, taxa = _array_and_names(distances, names)
     completed, _ = _tritree.complete(array, taxa, method)
