@@ -138,11 +138,12 @@ struct ThreadPool::Scheduler {
       job_.swap(job);
       held_.store(false, std::memory_order_release);
     }
-    bool Holds(const Job& job) {
+    // Lets go of `job` if it is the one held; outside the lock too.
+    void Forget(const Job& job) {
+      std::shared_ptr<Job> old;
       Hold();
-      const bool same = job_.get() == &job;
+      if (job_.get() == &job) old.swap(job_);
       held_.store(false, std::memory_order_release);
-      return same;
     }
 
    private:
@@ -186,8 +187,9 @@ struct ThreadPool::Scheduler {
   static void Rethrow(Job& job);
 
   std::atomic<unsigned> threads;  // lowered when a helper cannot be started
-  const unsigned usableCpus = UsableCpus();
-  std::unique_ptr<Crowding> machine;  // with more than one thread
+  // For a pool with helpers only: one of one thread never asks.
+  unsigned usableCpus = 1;
+  std::unique_ptr<Crowding> machine;
 
   std::once_flag helpersStarted;
   std::mutex lock;
@@ -222,7 +224,9 @@ class ThreadPool::Ticket final : public Scheduler::Job {
 };
 
 ThreadPool::Scheduler::Scheduler(unsigned wanted) : threads(std::max(1u, wanted)) {
-  if (threads.load() > 1) machine = std::make_unique<Crowding>();
+  if (threads.load() == 1) return;
+  usableCpus = UsableCpus();
+  machine = std::make_unique<Crowding>();
 }
 
 ThreadPool::Scheduler::~Scheduler() {
@@ -335,10 +339,9 @@ void ThreadPool::Scheduler::Finished(Job& job) {
   if (job.callerAsleep.load(std::memory_order_seq_cst) != 0) FutexWake(job.done, INT_MAX);
 }
 
-// A thread takes part in a job it found open, as the next worker. The
-// caller and the helpers make at most threads() workers; a thread waiting
-// for a task may join too, and a piece may wait for a task and so join its
-// own job again, but only while the numbers last.
+// A helper takes part in a job it found open, as the next worker. The
+// caller and the helpers make at most threads() workers: a helper that
+// comes when the numbers are given out takes no piece.
 bool ThreadPool::Scheduler::Join(Job& job) {
   const unsigned worker = job.workers.fetch_add(1);
   if (worker >= threads.load(std::memory_order_relaxed)) return false;
@@ -367,7 +370,7 @@ void ThreadPool::Scheduler::Unqueue(const Job& job) {
   if (place != queue.end()) queue.erase(place);
   queued.store(queue.size(), std::memory_order_relaxed);
   // The job goes with its last user, not with the next job posted.
-  if (!job.task && newest.Holds(job)) newest.Store(nullptr);
+  if (!job.task) newest.Forget(job);
 }
 
 std::shared_ptr<ThreadPool::Scheduler::Job> ThreadPool::Scheduler::Next() {
