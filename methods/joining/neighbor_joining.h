@@ -10,33 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/in_pieces.h"
 #include "tritree/build.h"
 #include "tritree/thread_pool.h"
 
 namespace tritree {
-
-// How many pieces InPieces cuts `count` items into.
-inline std::size_t PiecesOf(const ThreadPool* pool, std::size_t count, std::size_t size) {
-  return pool != nullptr && count > size ? (count + size - 1) / size : 1;
-}
-
-// Calls work(piece, first, last) on consecutive ranges [first, last) that
-// cover [0, count), `size` items each (the last one shorter), numbered
-// from 0: on the pool's threads, in any order, when there is a pool and
-// more than one piece; otherwise once, as piece 0, on this thread. Each
-// call may write only what its range owns.
-template <class Work>
-void InPieces(ThreadPool* pool, std::size_t count, std::size_t size, const Work& work) {
-  if (count == 0) return;
-  if (PiecesOf(pool, count, size) == 1) {
-    work(std::size_t{0}, std::size_t{0}, count);
-    return;
-  }
-  pool->ForEach((count + size - 1) / size, [&](std::size_t piece) {
-    const std::size_t first = piece * size;
-    work(piece, first, std::min(count, first + size));
-  });
-}
 
 // Neighbor joining, BioNJ and MVR, on matrices that may lack distances: the
 // active nodes are joined two at a time until three are left, which meet at

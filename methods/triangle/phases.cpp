@@ -7,8 +7,10 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "core/in_pieces.h"
 #include "methods/triangle/triangle_build.h"
 
 namespace tritree {
@@ -19,15 +21,11 @@ namespace tritree {
 // triangle in order, and a long list is shared out on `pool`, when given.
 void TriangleBuild::RescoreAgainstNewPairs(ThreadPool* pool, const std::vector<int>& unplaced, int x, int a,
                                            int b) {
-  if (pool && unplaced.size() >= kSharedRescoring) {
-    const std::span<const int> all(unplaced);
-    pool->ForEach((all.size() + kRescoringPiece - 1) / kRescoringPiece, [&](std::size_t piece) {
-      const std::size_t first = piece * kRescoringPiece;
-      RescoreShare(all.subspan(first, std::min(kRescoringPiece, all.size() - first)), x, a, b);
-    });
-  } else {
-    RescoreShare(unplaced, x, a, b);
-  }
+  const std::span<const int> all(unplaced);
+  InPieces(unplaced.size() >= kSharedRescoring ? pool : nullptr, all.size(), kRescoringPiece,
+           [&](std::size_t, std::size_t first, std::size_t last) {
+             RescoreShare(all.subspan(first, last - first), x, a, b);
+           });
 }
 
 void TriangleBuild::RescoreShare(std::span<const int> unplaced, int x, int a, int b) {
@@ -79,9 +77,17 @@ void TriangleBuild::ComputeFloors() {
   for (std::size_t block = 0; block < blockFloor.size(); ++block) RecomputeFloor(block);
 }
 
+std::pair<int, int> TriangleBuild::PositionsOfBlock(std::size_t block) const {
+  return {std::max(1, static_cast<int>(block) * kFloorBlock),
+          std::min(ytCount, (static_cast<int>(block) + 1) * kFloorBlock - 1)};
+}
+
+std::size_t TriangleBuild::BlockOf(int taxon) const {
+  return static_cast<std::size_t>(ytPositionOf[taxon] / kFloorBlock);
+}
+
 void TriangleBuild::RecomputeFloor(std::size_t block) {
-  const int first = std::max(1, static_cast<int>(block) * kFloorBlock);
-  const int last = std::min(ytCount, (static_cast<int>(block) + 1) * kFloorBlock - 1);
+  const auto [first, last] = PositionsOfBlock(block);
   double floor = std::numeric_limits<double>::infinity();
   for (int p = first; p <= last; ++p) {
     const int y = order[p].taxon;
@@ -93,7 +99,7 @@ void TriangleBuild::RecomputeFloor(std::size_t block) {
 
 // From the rescoring's pieces, on any thread.
 void TriangleBuild::LowerFloor(int taxon, double criterion) {
-  std::atomic<double>& floor = blockFloor[static_cast<std::size_t>(ytPositionOf[taxon] / kFloorBlock)];
+  std::atomic<double>& floor = blockFloor[BlockOf(taxon)];
   double now = floor.load(std::memory_order_relaxed);
   while (criterion < now && !floor.compare_exchange_weak(now, criterion, std::memory_order_relaxed)) {
   }
@@ -105,8 +111,7 @@ int TriangleBuild::NextYtTaxon() const {
                              for (std::size_t block = 0; block < blockFloor.size(); ++block) {
                                if (!(s.value - blockFloor[block].load(std::memory_order_relaxed) > kTolerance))
                                  continue;
-                               const int first = std::max(1, static_cast<int>(block) * kFloorBlock);
-                               const int last = std::min(ytCount, (static_cast<int>(block) + 1) * kFloorBlock - 1);
+                               const auto [first, last] = PositionsOfBlock(block);
                                for (int p = first; p <= last; ++p) {
                                  const int y = order[p].taxon;
                                  if (!IsPlaced(y)) s.Offer(bestPairOf[y].criterion, y);
@@ -154,7 +159,7 @@ bool TriangleBuild::PlaceYtTaxa() {
       AppendPair(x, b, toB);
     }
     AppendPlaced(x);
-    RecomputeFloor(static_cast<std::size_t>(ytPositionOf[x] / kFloorBlock));
+    RecomputeFloor(BlockOf(x));
     unplaced.erase(std::lower_bound(unplaced.begin(), unplaced.end(), x));
     RescoreAgainstNewPairs(pool, unplaced, x, a, b);
   }

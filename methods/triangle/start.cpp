@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/in_pieces.h"
 #include "core/message_of.h"
 #include "methods/triangle/triangle_build.h"
 
@@ -28,29 +29,22 @@ double NonZeroMin(double lowest, double d) { return d != 0 ? std::min(lowest, d)
 // finds are joined after, in the order of one thread.
 std::vector<double> TriangleBuild::SmallestToLater(ZeroGroups& zeros) {
   std::vector<double> smallest(static_cast<std::size_t>(ytCount) + 1, kInfinity);
-  const auto scan = [&](int from, int to, std::vector<std::pair<int, int>>& zeroPairs) {
-    for (int j = from; j <= to; ++j) {
+  ThreadPool* pool = ytCount >= kSharedScan ? Threads() : nullptr;
+  const auto count = static_cast<std::size_t>(ytCount);
+  std::vector<std::vector<std::pair<int, int>>> zeroPairs(PiecesOf(pool, count, kScanPiece));
+  // Positions first + 1 to last.
+  InPieces(pool, count, kScanPiece, [&](std::size_t piece, std::size_t first, std::size_t last) {
+    for (auto j = static_cast<int>(first) + 1; j <= static_cast<int>(last); ++j) {
       const int tj = order[j].taxon;
       double lowest = kInfinity;
       for (int k = j + 1; k <= ytCount; ++k) {
         const double d = distance(tj, order[k].taxon);
-        if (d == 0) zeroPairs.emplace_back(j, k);
+        if (d == 0) zeroPairs[piece].emplace_back(j, k);
         lowest = NonZeroMin(lowest, d);
       }
       smallest[j] = lowest;
     }
-  };
-  ThreadPool* pool = ytCount >= kSharedScan ? Threads() : nullptr;
-  const auto pieces = static_cast<std::size_t>(pool ? (ytCount + kScanPiece - 1) / kScanPiece : 1);
-  std::vector<std::vector<std::pair<int, int>>> zeroPairs(pieces);
-  if (pool) {
-    pool->ForEach(pieces, [&](std::size_t piece) {
-      const int from = 1 + static_cast<int>(piece) * kScanPiece;
-      scan(from, std::min(ytCount, from + kScanPiece - 1), zeroPairs[piece]);
-    });
-  } else {
-    scan(1, ytCount, zeroPairs[0]);
-  }
+  });
   for (const auto& found : zeroPairs)
     for (const auto& [j, k] : found) zeros.Join(j, k);
   return smallest;

@@ -165,6 +165,9 @@ class TriangleBuild {
   // must be up to date.
   int NextYtTaxon() const;
   void ComputeFloors();
+  // The first and last Yt position of a block, and the block of a Yt taxon.
+  std::pair<int, int> PositionsOfBlock(std::size_t block) const;
+  std::size_t BlockOf(int taxon) const;
   void RecomputeFloor(std::size_t block);
   void LowerFloor(int taxon, double criterion);
   void AppendPair(int a, int b, double distance);
@@ -288,7 +291,7 @@ class TriangleBuild {
   // taxa, kScanPiece positions a piece (a few hundred microseconds at first,
   // less towards the end).
   static constexpr int kSharedScan = 1024;
-  static constexpr int kScanPiece = 64;
+  static constexpr std::size_t kScanPiece = 64;
   std::unique_ptr<ThreadPool> ownPool_;
 };
 
