@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -26,6 +25,7 @@
 #include "frontend/interrupted_output.h"
 #include "frontend/output.h"
 #include "frontend/progress.h"
+#include "tritree/newick.h"
 #include "tritree/read.h"
 #include "tritree/support.h"
 #include "tritree/thread_pool.h"
@@ -82,25 +82,12 @@ std::string Hint(Layout layout) {
   return "";
 }
 
-// The tree with each branch length as its Newick line gives it: five
-// decimals, read back as tritree-support reads them. Rooted so, the main
-// tree of --replicates gets the root's two lengths that tritree-support
-// gives it from the main tree's line, to the last digit: halving a length
-// that ends in 5 at the fifth decimal rounds either way otherwise.
-Tree WithLengthsAsWritten(const Tree& tree) {
-  std::vector<Tree::Node> nodes;
-  nodes.reserve(static_cast<std::size_t>(tree.size()));
-  for (int v = 0; v < tree.size(); ++v) {
-    Tree::Node node = tree.node(v);
-    if (tree.HasLength(v)) {
-      char text[400];
-      const auto written = std::to_chars(text, text + sizeof text, node.length, std::chars_format::fixed, 5);
-      std::from_chars(text, written.ptr, node.length);
-    }
-    nodes.push_back(std::move(node));
-  }
-  return Tree(std::move(nodes));
-}
+// The tree as its Newick line gives it, each branch length at the
+// writer's five decimals, read back as tritree-support reads the main
+// tree's line. Rooted so, the main tree of --replicates gets the root's two
+// lengths that tritree-support gives it, to the last digit: halving a
+// length that ends in 5 at the fifth decimal rounds either way otherwise.
+Tree WithLengthsAsWritten(const Tree& tree) { return ReadNewick(WriteNewick(tree)); }
 
 // A matrix being built, in input order.
 struct Pending {
