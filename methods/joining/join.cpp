@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <numeric>
 #include <span>
 #include <utility>
@@ -45,13 +44,7 @@ NeighborJoining::NeighborJoining(DistanceMatrix matrix, const BuildOptions& opti
     : NeighborJoining(std::move(matrix), options, Sharing()) {}
 
 NeighborJoining::NeighborJoining(DistanceMatrix matrix, const BuildOptions& options, Sharing sharing)
-    : method_(options.method), options_(options), sharing_(sharing) {
-  if (options_.pool) {
-    if (options_.pool->threads() > 1) pool_ = options_.pool;
-  } else if (options_.threads > 1) {
-    ownPool_ = std::make_unique<ThreadPool>(options_.threads);
-    pool_ = ownPool_.get();
-  }
+    : method_(options.method), options_(options), threads_(options), pool_(threads_.Get()), sharing_(sharing) {
   names_ = matrix.names();
   taxa_ = matrix.size();
   Load(matrix);
@@ -402,11 +395,9 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   if (!anyMissing) return JoinOnce(std::move(matrix), minimumVariance);
   // Both rounds, and the filling between them, share one pool when the
   // options give none.
-  std::unique_ptr<ThreadPool> pool;
-  if (!options.pool && options.threads > 1) {
-    pool = std::make_unique<ThreadPool>(options.threads);
-    minimumVariance.pool = pool.get();
-  }
+  BuildThreads shared(options);
+  ThreadPool* const filling = shared.Get();
+  if (!options.pool) minimumVariance.pool = filling;
   DistanceMatrix given = matrix;  // the first round works on its own copy
   // Progress runs once through both rounds.
   const auto round = [&](int done) {
@@ -419,7 +410,6 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   };
   TreeResult first = JoinOnce(std::move(matrix), round(0));
   if (!first.tree) return first;
-  ThreadPool* const filling = minimumVariance.pool && minimumVariance.pool->threads() > 1 ? minimumVariance.pool : nullptr;
   DistanceMatrix filled(given.names(), Filled(given, *first.tree, filling), given.averaged());
   given = DistanceMatrix();
   TreeResult second = JoinOnce(std::move(filled), round(1));

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/build_threads.h"
 #include "core/in_pieces.h"
 #include "tritree/build.h"
 #include "tritree/thread_pool.h"
@@ -200,8 +201,8 @@ class NeighborJoining {
   const BuildOptions& options_;
   // The threads the work is shared on: the options' pool, or one of the
   // build's own; none on one thread.
-  std::unique_ptr<ThreadPool> ownPool_;
-  ThreadPool* pool_ = nullptr;
+  BuildThreads threads_;
+  ThreadPool* const pool_;
   const Sharing sharing_;
   BuildReport report_;
   std::vector<std::string> names_;

@@ -12,7 +12,8 @@ TriangleBuild::TriangleBuild(DistanceMatrix matrix, BuildOptions options)
     : taxonCount(matrix.size()),
       rootNode(2 * matrix.size() - 2),
       distances_(std::move(matrix)),
-      options_(std::move(options)) {
+      options_(std::move(options)),
+      buildThreads_(options_) {
   names.reserve(static_cast<std::size_t>(taxonCount) + 1);
   names.emplace_back();
   for (const std::string& name : distances_.names()) names.push_back(name);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -133,18 +132,11 @@ void TriangleBuild::AppendPlaced(int x) {
     options_.progress(placedCount, taxonCount - static_cast<int>(report_.leftOut.size()));
 }
 
-ThreadPool* TriangleBuild::Threads() {
-  if (options_.pool) return options_.pool->threads() > 1 ? options_.pool : nullptr;
-  if (options_.threads <= 1) return nullptr;
-  if (!ownPool_) ownPool_ = std::make_unique<ThreadPool>(options_.threads);
-  return ownPool_.get();
-}
-
 bool TriangleBuild::PlaceYtTaxa() {
   const bool allPairsRead = SecondPhaseFollows();
   std::vector<int> unplaced = UnplacedYtTaxa();
   ComputeFloors();
-  ThreadPool* pool = unplaced.size() >= kSharedRescoring ? Threads() : nullptr;
+  ThreadPool* pool = unplaced.size() >= kSharedRescoring ? buildThreads_.Get() : nullptr;
   while (placedCount < ytCount) {
     const int x = NextYtTaxon();
     const auto [a, b, dab] = pairs[static_cast<std::size_t>(bestPairOf[x].pair)];

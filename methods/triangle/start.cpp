@@ -29,7 +29,7 @@ double NonZeroMin(double lowest, double d) { return d != 0 ? std::min(lowest, d)
 // finds are joined after, in the order of one thread.
 std::vector<double> TriangleBuild::SmallestToLater(ZeroGroups& zeros) {
   std::vector<double> smallest(static_cast<std::size_t>(ytCount) + 1, kInfinity);
-  ThreadPool* pool = ytCount >= kSharedScan ? Threads() : nullptr;
+  ThreadPool* pool = ytCount >= kSharedScan ? buildThreads_.Get() : nullptr;
   const auto count = static_cast<std::size_t>(ytCount);
   std::vector<std::vector<std::pair<int, int>>> zeroPairs(PiecesOf(pool, count, kScanPiece));
   // Positions first + 1 to last.

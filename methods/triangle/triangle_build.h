@@ -42,6 +42,7 @@
 #include "methods/triangle/known_pairs.h"
 #include "methods/triangle/pair_bounds.h"
 #include "methods/triangle/preorder.h"
+#include "core/build_threads.h"
 #include "core/distance_storage.h"
 #include "methods/triangle/smallest.h"
 #include "methods/triangle/zero_groups.h"
@@ -224,9 +225,6 @@ class TriangleBuild {
   bool RefuseTooFewYtTaxa();
 
   // Yt-phase helpers (phases.cpp).
-  // The build's threads: the options' pool, or one of the build's own made
-  // on first use when only a number of threads is given; null for one.
-  ThreadPool* Threads();
   void RescoreAgainstNewPairs(ThreadPool* pool, const std::vector<int>& unplaced, int x, int a, int b);
   void RescoreShare(std::span<const int> unplaced, int x, int a, int b);
   std::vector<int> UnplacedYtTaxa() const;
@@ -292,7 +290,9 @@ class TriangleBuild {
   // less towards the end).
   static constexpr int kSharedScan = 1024;
   static constexpr std::size_t kScanPiece = 64;
-  std::unique_ptr<ThreadPool> ownPool_;
+  // The build's threads: the options' pool, or one of the build's own made
+  // on first use when only a number of threads is given; null for one.
+  BuildThreads buildThreads_;
 };
 
 }  // namespace tritree
