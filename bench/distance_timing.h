@@ -8,12 +8,37 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "tritree/alignment.h"
+#include "tritree/names.h"
 #include "tritree/sequence_distances.h"
 #include "tritree/thread_pool.h"
 
 namespace tritree::bench {
+
+// The words every distance benchmark starts with: TAXA SITES MODEL.
+struct AlignmentShape {
+  int taxa = 0;
+  std::size_t sites = 0;
+  DistanceModel model{};
+};
+
+// The first three words, once at least `words` are given (else the usage
+// line, naming them all), and a model known by its command-line name.
+inline std::optional<AlignmentShape> AlignmentShapeOf(int argc, char** argv, int words, const char* usage) {
+  if (argc < words + 1) {
+    std::fprintf(stderr, "usage: %s %s\n", argv[0], usage);
+    return std::nullopt;
+  }
+  const std::optional<DistanceModel> model = ValueNamed(DistanceModelNames(), std::string_view(argv[3]));
+  if (!model) {
+    std::fprintf(stderr, "unknown model %s\n", argv[3]);
+    return std::nullopt;
+  }
+  return AlignmentShape{std::atoi(argv[1]), std::strtoul(argv[2], nullptr, 10), *model};
+}
 
 // One line a thread count of `threadArguments` (argv's words).
 inline void TimeDistances(const Alignment& alignment, SequenceDistanceOptions options, char** threadArguments,

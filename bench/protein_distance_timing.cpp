@@ -24,17 +24,11 @@
 using namespace tritree;
 
 int main(int argc, char** argv) {
-  if (argc < 6) {
-    std::fprintf(stderr, "usage: %s TAXA SITES MODEL SHAPE THREADS...\n", argv[0]);
-    return 2;
-  }
-  const int taxa = std::atoi(argv[1]);
-  const std::size_t sites = std::strtoul(argv[2], nullptr, 10);
-  const std::optional<DistanceModel> model = ValueNamed(DistanceModelNames(), std::string_view(argv[3]));
-  if (!model) {
-    std::fprintf(stderr, "unknown model %s\n", argv[3]);
-    return 2;
-  }
+  const std::optional<bench::AlignmentShape> words =
+      bench::AlignmentShapeOf(argc, argv, 5, "TAXA SITES MODEL SHAPE THREADS...");
+  if (!words) return 2;
+  const int taxa = words->taxa;
+  const std::size_t sites = words->sites;
   const double shape = std::atof(argv[4]);
 
   std::mt19937_64 random(1);
@@ -61,7 +55,7 @@ int main(int argc, char** argv) {
   const Alignment alignment(std::move(names), std::move(rows), Alphabet::kProtein);
 
   SequenceDistanceOptions options;
-  options.model = *model;
+  options.model = words->model;
   if (shape > 0) options.gammaShape = shape;
   bench::TimeDistances(alignment, options, argv + 5, argc - 5);
   return 0;

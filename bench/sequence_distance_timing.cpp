@@ -22,17 +22,10 @@
 using namespace tritree;
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: %s TAXA SITES MODEL THREADS...\n", argv[0]);
-    return 2;
-  }
-  const int taxa = std::atoi(argv[1]);
-  const std::size_t sites = std::strtoul(argv[2], nullptr, 10);
-  const std::optional<DistanceModel> model = ValueNamed(DistanceModelNames(), std::string_view(argv[3]));
-  if (!model) {
-    std::fprintf(stderr, "unknown model %s\n", argv[3]);
-    return 2;
-  }
+  const std::optional<bench::AlignmentShape> words = bench::AlignmentShapeOf(argc, argv, 4, "TAXA SITES MODEL THREADS...");
+  if (!words) return 2;
+  const int taxa = words->taxa;
+  const std::size_t sites = words->sites;
   Xoshiro256 draw(1);
   const char bases[] = "ACGT";
   std::string root(sites, 'A');
@@ -51,6 +44,6 @@ int main(int argc, char** argv) {
   }
   const Alignment alignment(std::move(names), std::move(rows), Alphabet::kDna);
   SequenceDistanceOptions options;
-  options.model = *model;
+  options.model = words->model;
   bench::TimeDistances(alignment, options, argv + 4, argc - 4);
 }
