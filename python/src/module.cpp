@@ -15,8 +15,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -842,6 +844,12 @@ PYBIND11_MODULE(_tritree, module) {
       py::object oserror = py::reinterpret_borrow<py::object>(PyExc_OSError)(
           error.code().value(), error.code().message());
       PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(oserror.ptr())), oserror.ptr());
+    } catch (const std::bad_alloc&) {
+      // As the programs tell it; a size past what a vector can hold is one
+      // too.
+      PyErr_SetString(PyExc_MemoryError, "not enough memory");
+    } catch (const std::length_error&) {
+      PyErr_SetString(PyExc_MemoryError, "not enough memory");
     }
   });
 
