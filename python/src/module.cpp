@@ -264,21 +264,27 @@ void CheckProgress(const py::object& progress) {
                          std::string(py::str(py::type::handle_of(progress).attr("__name__"))));
 }
 
-// BuildOptions::progress for a Python callable (none for None): called on
-// the build's own thread, the calling one, with the GIL taken; a pending
-// signal or what the callable raises stops the build (PythonErrorSet).
+// From work done without the GIL, on the thread that released it: takes
+// the GIL, then calls `progress` (unless None) with `done` and `total`. A
+// pending signal or what the callable raises is thrown as PythonErrorSet,
+// to stop the work.
+void TellPython(const py::object& progress, long done, long total) {
+  py::gil_scoped_acquire acquire;
+  if (PyErr_CheckSignals() != 0) throw PythonErrorSet{};
+  if (progress.is_none()) return;
+  try {
+    progress(done, total);
+  } catch (py::error_already_set& error) {
+    error.restore();
+    throw PythonErrorSet{};
+  }
+}
+
+// BuildOptions::progress for a Python callable (none for None): the build
+// calls it on its own thread, the calling one.
 std::function<void(int, int)> ProgressOf(const py::object& progress) {
   if (progress.is_none()) return {};
-  return [&progress](int done, int total) {
-    py::gil_scoped_acquire acquire;
-    if (PyErr_CheckSignals() != 0) throw PythonErrorSet{};
-    try {
-      progress(done, total);
-    } catch (py::error_already_set& error) {
-      error.restore();
-      throw PythonErrorSet{};
-    }
-  };
+  return [&progress](int done, int total) { TellPython(progress, done, total); };
 }
 
 // Runs `work` with the GIL released; an exception Python has set on the way
@@ -673,21 +679,12 @@ PyTree BootstrapOf(const PyAlignment& given, long replicates, std::uint64_t seed
   // Called on this thread between replicates: the time to stop on an
   // interruption.
   bootstrap.eachReplicate = [&](long replicate, const tritree::TreeResult&) {
-    py::gil_scoped_acquire acquire;
-    if (PyErr_CheckSignals() != 0) throw PythonErrorSet{};
-    if (progress.is_none()) return;
-    try {
-      progress(replicate, replicates);
-    } catch (py::error_already_set& error) {
-      error.restore();
-      throw PythonErrorSet{};
-    }
+    TellPython(progress, replicate, replicates);
   };
   tritree::TreeResult main;
   tritree::BootstrapResult result;
   tritree::Tree labelled;
-  try {
-    py::gil_scoped_release release;
+  WithoutGil([&] {
     // One pool for the main tree and the replicates.
     tritree::PoolOrOwn pool(bootstrap.build);
     bootstrap.build.pool = pool.Get();
@@ -702,9 +699,7 @@ PyTree BootstrapOf(const PyAlignment& given, long replicates, std::uint64_t seed
       if (result.support.counted > 0)
         labelled = tritree::LabelledWithSupport(*main.tree, result.support, {.percent = percent});
     }
-  } catch (const PythonErrorSet&) {
-    throw py::error_already_set();
-  }
+  });
   if (!main.tree) ThrowFailure(main);
   for (const tritree::Message& message : result.support.messages)
     if (message.severity == tritree::Message::Severity::kError) throw py::value_error(message.text());

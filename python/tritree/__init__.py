@@ -385,10 +385,10 @@ def build_tree(
     of more taxa than max_taxa (before its distances are made, saying how
     many taxa fit) and when memory runs out during the build.
     """
+    limit = _max_taxa(max_taxa)
     if isinstance(distances, Distances) and names is None:
         native = _tritree.build_tree_of_distances(distances._native, method, _threads(threads), progress)
         return Tree(native, distances.names)
-    limit = _max_taxa(max_taxa)
     array, taxa = _array_and_names(distances, names, limit)
     native = _tritree.build_tree(array, taxa, method, _threads(threads), progress, limit)
     return Tree(native, taxa)
@@ -412,10 +412,10 @@ def complete(
     would hold. progress and max_taxa are build_tree's; MemoryError for a
     matrix of more taxa than max_taxa, as there.
     """
+    limit = _max_taxa(max_taxa)
     if isinstance(distances, Distances) and names is None:
         completed, told = _tritree.complete_distances(distances._native, method, progress)
     else:
-        limit = _max_taxa(max_taxa)
         array, taxa = _array_and_names(distances, names, limit)
         completed, told = _tritree.complete(array, taxa, method, progress, limit)
     return (completed, told) if messages else completed
