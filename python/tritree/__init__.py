@@ -366,10 +366,11 @@ def build_tree(
 
     progress, unless None, is called on the calling thread (with the GIL)
     as the build goes, with the taxa placed (triangle) or the nodes joined
-    so far and their total, at most about a hundred times a build, the last
-    time with done == total; mvr-fill counts the joins of both its rounds.
-    An exception it raises, or KeyboardInterrupt, stops the build and is
-    raised. The tree is the same with or without it.
+    so far and their total, at most a hundred times a build, the last
+    time with done == total; mvr-fill on an incomplete matrix counts the
+    joins of both its rounds. An exception it raises, or KeyboardInterrupt,
+    stops the build and is raised. The tree is the same with or without
+    it.
 
     max_taxa: the most taxa the matrix may have, as the programs'
     --max-taxa; by default as many as a matrix of single-precision
