@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,19 @@ long TaxaThatFit(std::uint64_t bytes) {
   while (n > 1 && static_cast<double>(n) * static_cast<double>(n - 1) > half) --n;
   while (static_cast<double>(n + 1) * static_cast<double>(n) <= half) ++n;
   return std::max(n, 1L);
+}
+
+double MatrixBytes(long taxa) {
+  return 2.0 * static_cast<double>(taxa) * static_cast<double>(std::max(taxa - 1, 0L));
+}
+
+std::string SizeText(double bytes) {
+  char text[32];
+  if (bytes < 1e6)
+    std::snprintf(text, sizeof text, "%.0f bytes", bytes);
+  else
+    std::snprintf(text, sizeof text, "%.1f %s", bytes < 1e9 ? bytes / 1e6 : bytes / 1e9, bytes < 1e9 ? "MB" : "GB");
+  return text;
 }
 
 }  // namespace tritree

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +17,7 @@
 #include "reader/line_fields.h"
 #include "reader/text.h"
 #include "tritree/read.h"
+#include "tritree/usable_memory.h"
 
 namespace tritree {
 namespace {
@@ -106,17 +106,11 @@ class PairReader {
   }
 
   DistanceMatrix Matrix() {
-    if (maxTaxa_ && static_cast<long>(names_.size()) > *maxTaxa_) {
-      // Its triangle of single-precision distances.
-      const double bytes = 2.0 * static_cast<double>(names_.size()) * static_cast<double>(names_.size() - 1);
-      char size[32];
-      if (bytes < 1e6)
-        std::snprintf(size, sizeof size, "%.0f bytes", bytes);
-      else
-        std::snprintf(size, sizeof size, "%.1f %s", bytes < 1e9 ? bytes / 1e6 : bytes / 1e9, bytes < 1e9 ? "MB" : "GB");
-      throw InputError("the list names " + std::to_string(names_.size()) + " taxa, more than the " +
-                       std::to_string(*maxTaxa_) + " allowed: their matrix would take " + size);
-    }
+    const auto taxa = static_cast<long>(names_.size());
+    if (maxTaxa_ && taxa > *maxTaxa_)
+      throw TooManyTaxa("the list names " + std::to_string(taxa) + " taxa, more than the " +
+                        std::to_string(*maxTaxa_) + " allowed: their matrix would take " +
+                        SizeText(MatrixBytes(taxa)));
     const auto n = static_cast<int>(names_.size());
     SingleTriangularMatrix triangle;
     for (int i = 0; i < n; ++i) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "matrix_generator.h"
@@ -25,6 +26,7 @@
 #include "methods/tree_of.h"
 #include "tritree/build.h"
 #include "tritree/read.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 namespace {
@@ -155,6 +157,66 @@ TEST(Concurrency, JoiningOnSeveralThreadsMatchesOneThread) {
   for (const unsigned threads : {2u, 3u, 8u}) {
     options.threads = threads;
     EXPECT_EQ(Described(BuildTree(matrix, options)), alone) << "mvr-fill threads " << threads;
+  }
+}
+
+// A build's progress: told on the calling thread, at most a hundred times,
+// the count done rising to the total; the same tree with it and without it,
+// on one thread or several (the triangle's rescoring and the joins shared
+// on a pool). What the callback throws stops the build and reaches the
+// caller, and the pool serves the next build.
+TEST(Concurrency, ProgressIsToldOnTheCallingThreadAndChangesNothing) {
+  struct Case {
+    Method method;
+    int taxa;
+    bench::Kind kind;
+  };
+  // The triangle's Yt set large enough for its rescoring to be shared.
+  constexpr Case kCases[] = {{Method::kTriangle, 2600, bench::Kind::kTree},
+                             {Method::kTriangle, 300, bench::Kind::kRandomMissing},
+                             {Method::kNeighborJoining, 300, bench::Kind::kRandomMissing},
+                             {Method::kBioNJ, 300, bench::Kind::kTree},
+                             {Method::kMinimumVariance, 300, bench::Kind::kRandomMissing},
+                             {Method::kFilledMinimumVariance, 300, bench::Kind::kRandomMissing}};
+  ThreadPool pool(3);
+  struct Stop {};
+  for (const Case& c : kCases) {
+    const DistanceMatrix matrix =
+        DistanceMatrix::FromRows(TaxonNames(c.taxa), bench::MatrixGenerator(c.taxa, c.kind, 7).Square());
+    const std::string where = std::string(NameOf(c.method)) + ' ' + std::string(bench::KindName(c.kind));
+    BuildOptions options;
+    options.method = c.method;
+    const std::string alone = Described(BuildTree(matrix, options));
+    std::vector<std::pair<int, int>> told;
+    bool elsewhere = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    options.progress = [&](int done, int total) {
+      told.emplace_back(done, total);
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    };
+    options.pool = &pool;
+    EXPECT_EQ(Described(BuildTree(matrix, options)), alone) << where;
+    EXPECT_FALSE(elsewhere) << where;
+    ASSERT_FALSE(told.empty()) << where;
+    EXPECT_LE(told.size(), 100u) << where;
+    const int total = told.back().second;
+    EXPECT_EQ(told.back().first, total) << where;
+    for (std::size_t k = 0; k < told.size(); ++k) {
+      EXPECT_EQ(told[k].second, total) << where;
+      if (k > 0) {
+        EXPECT_GT(told[k].first, told[k - 1].first) << where;
+      }
+    }
+    const CompletionResult completed = CompleteMatrix(matrix, options);
+    EXPECT_TRUE(completed.matrix) << where;
+
+    options.progress = [&](int done, int toDo) {
+      if (2 * done > toDo) throw Stop{};
+    };
+    EXPECT_THROW(BuildTree(matrix, options), Stop) << where;
+    EXPECT_THROW(CompleteMatrix(matrix, options), Stop) << where;
+    options.progress = {};
+    EXPECT_EQ(Described(BuildTree(matrix, options)), alone) << where;
   }
 }
 

@@ -73,9 +73,13 @@ struct BuildReport {
 
 struct BuildOptions {
   Method method = Method::kTriangle;
-  // Called now and then, on the build's thread, with the number of taxa
-  // placed so far and the number that will be placed.
-  std::function<void(int placed, int toPlace)> progress;
+  // Called on the calling thread (never on the pool's) with the number of
+  // taxa placed, or of nodes joined, so far and their total (mvr-fill on an
+  // incomplete matrix counts the joins of both its rounds): each time the
+  // share done passes another hundredth, so at most a hundred times a
+  // build, the last with everything done. It changes nothing in the
+  // result; what it throws ends the build and reaches the caller.
+  std::function<void(int done, int total)> progress;
   // The threads a build may use, its own included; the tree is the
   // same for any number.
   unsigned threads = 1;

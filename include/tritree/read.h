@@ -126,6 +126,13 @@ class InputError : public std::runtime_error {
   std::optional<Layout> likelyLayout_;
 };
 
+// The InputError of a pair list naming more taxa than ReadOptions::maxTaxa
+// allows, raised before their matrix is made.
+class TooManyTaxa : public InputError {
+ public:
+  using InputError::InputError;
+};
+
 // Reads matrices one after another from one input, as files of several
 // datasets (bootstrap replicates, for instance) hold them. Input compressed
 // with gzip, zstd or bzip2 is recognised by its first bytes and read

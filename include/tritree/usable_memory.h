@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #pragma GCC visibility push(default)
 
@@ -15,6 +16,13 @@ std::uint64_t UsableMemory();
 // The most taxa whose matrix of single-precision distances (a triangle)
 // fits in `bytes`.
 long TaxaThatFit(std::uint64_t bytes);
+
+// The bytes of that triangle for `taxa` taxa, the measure of TaxaThatFit.
+double MatrixBytes(long taxa);
+
+// A number of bytes in the words of the messages: "480 bytes", "1.6 MB",
+// "2.3 GB".
+std::string SizeText(double bytes);
 
 }  // namespace tritree
 #pragma GCC visibility pop

@@ -14,6 +14,7 @@
 #include "core/disjoint_sets.h"
 #include "core/distance_storage.h"
 #include "core/message_of.h"
+#include "core/progress_steps.h"
 #include "methods/joining/neighbor_joining.h"
 #include "methods/method_entries.h"
 #include "methods/tree_of.h"
@@ -217,12 +218,12 @@ bool NeighborJoining::Run() {
   NoteSparseTaxa();
   BuildSortedRows();
   const int joinsToMake = std::max(0, taxa_ - 3);
+  ProgressSteps progress(options_.progress);
   while (activeCount() > 3) {
     if (!exact_ && missingPairs_ > 0 && activeCount() <= kExactLimit) EnterExactMode();
     if (!exact_ && 2 * static_cast<std::size_t>(activeCount()) < stride_) Repack();
     JoinPair(ChooseJoin());
-    const int joined = static_cast<int>(joins_.size());
-    if (options_.progress && joined % 64 == 0) options_.progress(joined, joinsToMake);
+    progress.Reached(static_cast<int>(joins_.size()), joinsToMake);
   }
   FinishWithCentre();
   return true;
@@ -437,12 +438,13 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   ThreadPool* const filling = shared.Get();
   if (!options.pool) minimumVariance.pool = filling;
   DistanceMatrix given = matrix;  // the first round works on its own copy
-  // Progress runs once through both rounds.
+  // Progress runs once through both rounds, in as many steps as one.
+  ProgressSteps progress(options.progress);
   const auto round = [&](int done) {
     BuildOptions roundOptions = minimumVariance;
     if (options.progress)
-      roundOptions.progress = [&options, done](int joined, int toJoin) {
-        options.progress(done * toJoin + joined, 2 * toJoin);
+      roundOptions.progress = [&progress, done](int joined, int toJoin) {
+        progress.Reached(done * toJoin + joined, 2 * toJoin);
       };
     return roundOptions;
   };

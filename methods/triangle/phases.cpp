@@ -127,9 +127,7 @@ void TriangleBuild::AppendPlaced(int x) {
   taxonAtRank[placedCount] = x;
   rankOf[x] = placedCount;
   placedInTaxonOrder.insert(std::lower_bound(placedInTaxonOrder.begin(), placedInTaxonOrder.end(), x), x);
-  // About a thousand reports over a build.
-  if (options_.progress && placedCount % (taxonCount / 1024 + 1) == 0)
-    options_.progress(placedCount, taxonCount - static_cast<int>(report_.leftOut.size()));
+  progress_.Reached(placedCount, taxonCount - static_cast<int>(report_.leftOut.size()));
 }
 
 bool TriangleBuild::PlaceYtTaxa() {

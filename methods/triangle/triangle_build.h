@@ -46,6 +46,7 @@
 #include "methods/triangle/preorder.h"
 #include "core/build_threads.h"
 #include "core/distance_storage.h"
+#include "core/progress_steps.h"
 #include "methods/triangle/smallest.h"
 #include "methods/triangle/zero_groups.h"
 #include "tritree/build.h"
@@ -279,6 +280,7 @@ class TriangleBuild {
 
   DistanceMatrix distances_;
   BuildOptions options_;
+  ProgressSteps progress_{options_.progress};
   BuildReport report_;
   KnownPairs knownPairs_;
   PairBounds bounds_;

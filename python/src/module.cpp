@@ -12,10 +12,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -25,6 +28,7 @@
 #include <tritree/bootstrap.h>
 #include <tritree/sequence_distances.h>
 #include <tritree/tritree.h>
+#include <tritree/usable_memory.h>
 
 namespace py = pybind11;
 
@@ -114,16 +118,29 @@ void CheckNames(const std::vector<std::string>& names) {
                             *problem);
 }
 
+// Refuses, as MemoryError, a matrix of more taxa than `maxTaxa`, or by
+// default than fit in the memory this process may use (the programs'
+// --max-taxa): before its distances are made, which could otherwise take
+// more memory than there is, and the process be killed rather than told.
+void RefuseTooManyTaxa(long taxa, std::optional<long> maxTaxa) {
+  const std::uint64_t usable = maxTaxa ? 0 : tritree::UsableMemory();
+  const long allowed = maxTaxa ? *maxTaxa : tritree::TaxaThatFit(usable);
+  if (taxa <= allowed) return;
+  const std::string limit = maxTaxa ? " allowed (max_taxa)"
+                                    : " whose distances fit in the memory this process may use (" +
+                                          tritree::SizeText(static_cast<double>(usable)) + ")";
+  const std::string text = "the matrix has " + std::to_string(taxa) + " taxa, more than the " +
+                           std::to_string(allowed) + limit + ": their matrix would take " +
+                           tritree::SizeText(tritree::MatrixBytes(taxa));
+  PyErr_SetString(PyExc_MemoryError, text.c_str());
+  throw py::error_already_set();
+}
+
 // A square float32 or float64 array, read in place; any other array is
-// first converted to float64.
+// first converted to float64, once its size is known to fit.
 class ArrayView {
  public:
-  ArrayView(py::array array, std::size_t taxa) {
-    const bool isFloat = py::isinstance<py::array_t<float>>(array);
-    const bool isDouble = py::isinstance<py::array_t<double>>(array);
-    if ((!isFloat && !isDouble) || !Aligned(array)) {
-      array = py::array_t<double, py::array::forcecast>(array);
-    }
+  ArrayView(py::array array, std::size_t taxa, std::optional<long> maxTaxa) {
     if (array.ndim() != 2 || array.shape(0) != array.shape(1))
       throw py::value_error("the distances must be a square matrix, n x n");
     // The programs' words for a matrix of no taxa.
@@ -132,6 +149,12 @@ class ArrayView {
     if (static_cast<std::size_t>(array.shape(0)) != taxa)
       throw py::value_error("there are " + std::to_string(taxa) + " names for a " +
                             std::to_string(array.shape(0)) + " x " + std::to_string(array.shape(0)) + " matrix");
+    RefuseTooManyTaxa(static_cast<long>(taxa), maxTaxa);
+    const bool isFloat = py::isinstance<py::array_t<float>>(array);
+    const bool isDouble = py::isinstance<py::array_t<double>>(array);
+    if ((!isFloat && !isDouble) || !Aligned(array)) {
+      array = py::array_t<double, py::array::forcecast>(array);
+    }
     array_ = std::move(array);
     single_ = py::isinstance<py::array_t<float>>(array_);
     const auto item = static_cast<py::ssize_t>(array_.itemsize());
@@ -228,6 +251,54 @@ DistanceMatrix CheckedMatrix(const ArrayView& view, std::vector<std::string> nam
   return view.Matrix(std::move(names), pool);
 }
 
+// Thrown through a build when Python has an exception to raise (a
+// signal's, such as KeyboardInterrupt, or the progress callable's), which
+// is left set until the GIL is taken back.
+struct PythonErrorSet {};
+
+// Refuses a progress argument that is neither None nor callable, before
+// any work is done.
+void CheckProgress(const py::object& progress) {
+  if (!progress.is_none() && PyCallable_Check(progress.ptr()) == 0)
+    throw py::type_error("progress must be None or a callable taking (done, total), not " +
+                         std::string(py::str(py::type::handle_of(progress).attr("__name__"))));
+}
+
+// From work done without the GIL, on the thread that released it: takes
+// the GIL, then calls `progress` (unless None) with `done` and `total`. A
+// pending signal or what the callable raises is thrown as PythonErrorSet,
+// to stop the work.
+void TellPython(const py::object& progress, long done, long total) {
+  py::gil_scoped_acquire acquire;
+  if (PyErr_CheckSignals() != 0) throw PythonErrorSet{};
+  if (progress.is_none()) return;
+  try {
+    progress(done, total);
+  } catch (py::error_already_set& error) {
+    error.restore();
+    throw PythonErrorSet{};
+  }
+}
+
+// BuildOptions::progress for a Python callable (none for None): the build
+// calls it on its own thread, the calling one.
+std::function<void(int, int)> ProgressOf(const py::object& progress) {
+  if (progress.is_none()) return {};
+  return [&progress](int done, int total) { TellPython(progress, done, total); };
+}
+
+// Runs `work` with the GIL released; an exception Python has set on the way
+// is raised once the GIL is back.
+template <class Work>
+auto WithoutGil(Work&& work) {
+  try {
+    py::gil_scoped_release release;
+    return work();
+  } catch (const PythonErrorSet&) {
+    throw py::error_already_set();
+  }
+}
+
 // A failed build: raised as tritree.BuildError, a ValueError, with the
 // error's text; the messages go with it.
 // `messages` are those to give with it when not the report's own.
@@ -292,50 +363,50 @@ class PyTree {
 };
 
 PyTree BuildTreeOf(py::array distances, std::vector<std::string> names, const std::string& method,
-                   unsigned threads) {
+                   unsigned threads, const py::object& progress, std::optional<long> maxTaxa) {
   tritree::BuildOptions options;
   options.method = MethodOf(method);
   options.threads = threads;
+  CheckProgress(progress);
+  options.progress = ProgressOf(progress);
   CheckNames(names);
-  const ArrayView view(std::move(distances), names.size());
+  const ArrayView view(std::move(distances), names.size(), maxTaxa);
   const int taxa = static_cast<int>(names.size());
   // One pool for the conversion and the build.
   tritree::PoolOrOwn pool(options);
   options.pool = pool.Get();
-  const DistanceMatrix matrix = CheckedMatrix(view, std::move(names), options.pool);
-  tritree::TreeResult result;
-  {
-    py::gil_scoped_release release;
-    result = tritree::BuildTree(matrix, options);
-  }
+  DistanceMatrix matrix = CheckedMatrix(view, std::move(names), options.pool);
+  const bool averaged = matrix.averaged();
+  tritree::TreeResult result = WithoutGil([&] { return tritree::BuildTree(std::move(matrix), options); });
   std::vector<PyMessage> messages;
-  if (matrix.averaged()) messages.push_back(AveragedNotice());
+  if (averaged) messages.push_back(AveragedNotice());
   for (PyMessage& message : MessagesOf(result.messages)) messages.push_back(std::move(message));
   if (!result.tree) ThrowFailure(result, messages);
   return PyTree(std::move(*result.tree), std::move(messages), taxa, tritree::GivesRootedTree(options.method));
 }
 
 // The completed matrix as float64, NaN where a distance stays missing.
-py::tuple CompletedOf(DistanceMatrix matrix, const std::string& method) {
+py::tuple CompletedOf(DistanceMatrix matrix, const std::string& method, const py::object& progress) {
   const bool averaged = matrix.averaged();
   tritree::BuildOptions options;
   options.method = MethodOf(method);
+  CheckProgress(progress);
+  options.progress = ProgressOf(progress);
   const auto n = static_cast<py::ssize_t>(matrix.size());
   py::array_t<double> completed({n, n});
   double* out = completed.mutable_data();
-  tritree::CompletionResult result;
-  {
-    py::gil_scoped_release release;
-    result = tritree::CompleteMatrix(std::move(matrix), options);
-    if (result.matrix) {
-      const tritree::CompletedMatrix& completion = *result.matrix;
+  tritree::CompletionResult result = WithoutGil([&] {
+    tritree::CompletionResult made = tritree::CompleteMatrix(std::move(matrix), options);
+    if (made.matrix) {
+      const tritree::CompletedMatrix& completion = *made.matrix;
       for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
           const tritree::CompletedMatrix::Entry entry = completion(i, j);
           out[i * n + j] = entry.missing() ? kMissingInArray : entry.value;
         }
     }
-  }
+    return made;
+  });
   std::vector<PyMessage> messages;
   if (averaged) messages.push_back(AveragedNotice());
   for (PyMessage& message : MessagesOf(result.messages)) messages.push_back(std::move(message));
@@ -343,11 +414,13 @@ py::tuple CompletedOf(DistanceMatrix matrix, const std::string& method) {
   return py::make_tuple(completed, py::cast(messages));
 }
 
-py::tuple CompleteOf(py::array distances, std::vector<std::string> names, const std::string& method) {
-  MethodOf(method);  // an unknown method before the array is read
+py::tuple CompleteOf(py::array distances, std::vector<std::string> names, const std::string& method,
+                     const py::object& progress, std::optional<long> maxTaxa) {
+  MethodOf(method);  // an unknown method, or progress that is not callable, before the array is read
+  CheckProgress(progress);
   CheckNames(names);
-  const ArrayView view(std::move(distances), names.size());
-  return CompletedOf(CheckedMatrix(view, std::move(names), nullptr), method);
+  const ArrayView view(std::move(distances), names.size(), maxTaxa);
+  return CompletedOf(CheckedMatrix(view, std::move(names), nullptr), method, progress);
 }
 
 // The main tree with each inner node labelled with the support of the
@@ -569,25 +642,19 @@ py::array_t<double> ArrayOf(const DistanceMatrix& matrix) {
 
 // The tree of measured distances, built from them as they were measured
 // (at double precision), as tritree --alignment builds it.
-PyTree BuildTreeOfDistances(const PyDistances& distances, const std::string& method, unsigned threads) {
+PyTree BuildTreeOfDistances(const PyDistances& distances, const std::string& method, unsigned threads,
+                            const py::object& progress) {
   tritree::BuildOptions options;
   options.method = MethodOf(method);
   options.threads = threads;
   options.variances = &distances.variances;
-  tritree::TreeResult result;
-  {
-    py::gil_scoped_release release;
-    result = tritree::BuildTree(distances.matrix, options);
-  }
+  CheckProgress(progress);
+  options.progress = ProgressOf(progress);
+  tritree::TreeResult result = WithoutGil([&] { return tritree::BuildTree(distances.matrix, options); });
   if (!result.tree) ThrowFailure(result);
   return PyTree(std::move(*result.tree), MessagesOf(result.messages), distances.matrix.size(),
                 tritree::GivesRootedTree(options.method));
 }
-
-// Thrown through the bootstrap when Python has an exception to raise (a
-// signal's, such as KeyboardInterrupt, or the progress callable's), which
-// is left set until the GIL is taken back.
-struct PythonErrorSet {};
 
 // The main tree of an alignment labelled with its bootstrap support, as
 // tritree --alignment --bootstrap labels it. Its messages are the main
@@ -598,6 +665,7 @@ PyTree BootstrapOf(const PyAlignment& given, long replicates, std::uint64_t seed
                    std::optional<double> gamma, long minSites, std::optional<double> saturatedCap,
                    unsigned threads, const py::object& progress) {
   if (replicates < 1) throw py::value_error("replicates must be a whole number of at least 1");
+  CheckProgress(progress);
   const tritree::Alignment& alignment = given.alignment();
   tritree::BootstrapOptions bootstrap;
   bootstrap.replicates = replicates;
@@ -611,21 +679,12 @@ PyTree BootstrapOf(const PyAlignment& given, long replicates, std::uint64_t seed
   // Called on this thread between replicates: the time to stop on an
   // interruption.
   bootstrap.eachReplicate = [&](long replicate, const tritree::TreeResult&) {
-    py::gil_scoped_acquire acquire;
-    if (PyErr_CheckSignals() != 0) throw PythonErrorSet{};
-    if (progress.is_none()) return;
-    try {
-      progress(replicate, replicates);
-    } catch (py::error_already_set& error) {
-      error.restore();
-      throw PythonErrorSet{};
-    }
+    TellPython(progress, replicate, replicates);
   };
   tritree::TreeResult main;
   tritree::BootstrapResult result;
   tritree::Tree labelled;
-  try {
-    py::gil_scoped_release release;
+  WithoutGil([&] {
     // One pool for the main tree and the replicates.
     tritree::PoolOrOwn pool(bootstrap.build);
     bootstrap.build.pool = pool.Get();
@@ -640,9 +699,7 @@ PyTree BootstrapOf(const PyAlignment& given, long replicates, std::uint64_t seed
       if (result.support.counted > 0)
         labelled = tritree::LabelledWithSupport(*main.tree, result.support, {.percent = percent});
     }
-  } catch (const PythonErrorSet&) {
-    throw py::error_already_set();
-  }
+  });
   if (!main.tree) ThrowFailure(main);
   for (const tritree::Message& message : result.support.messages)
     if (message.severity == tritree::Message::Severity::kError) throw py::value_error(message.text());
@@ -694,10 +751,11 @@ void RefuseNotANumber(const DistanceMatrix& matrix) {
 // The matrices of a file, one after another.
 class FileReader {
  public:
-  FileReader(const std::string& path, const std::string& format, unsigned threads) {
+  FileReader(const std::string& path, const std::string& format, unsigned threads, std::optional<long> maxTaxa) {
     tritree::ReadOptions options;
     options.layout = LayoutOf(format);
     options.threads = threads;
+    options.maxTaxa = maxTaxa ? *maxTaxa : tritree::TaxaThatFit(tritree::UsableMemory());
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) throw FileError(errno, path);
     try {
@@ -769,6 +827,8 @@ PYBIND11_MODULE(_tritree, module) {
       raised.attr("line") = error.line();
       raised.attr("column") = error.column();
       PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(raised.ptr())), raised.ptr());
+    } catch (const tritree::TooManyTaxa& error) {
+      PyErr_SetString(PyExc_MemoryError, error.what());
     } catch (const tritree::InputError& error) {
       PyErr_SetString(PyExc_ValueError, error.what());
     } catch (const FileError& error) {
@@ -779,6 +839,12 @@ PYBIND11_MODULE(_tritree, module) {
       py::object oserror = py::reinterpret_borrow<py::object>(PyExc_OSError)(
           error.code().value(), error.code().message());
       PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(oserror.ptr())), oserror.ptr());
+    } catch (const std::bad_alloc&) {
+      // As the programs tell it; a size past what a vector can hold is one
+      // too.
+      PyErr_SetString(PyExc_MemoryError, "not enough memory");
+    } catch (const std::length_error&) {
+      PyErr_SetString(PyExc_MemoryError, "not enough memory");
     }
   });
 
@@ -801,15 +867,21 @@ PYBIND11_MODULE(_tritree, module) {
       .def_property_readonly("rooted", &PyTree::rooted, "Whether the root is the build's own.");
 
   py::class_<FileReader>(module, "FileReader", "The matrices of a file.")
-      .def(py::init<const std::string&, const std::string&, unsigned>(), py::arg("path"),
-           py::arg("format") = "square", py::arg("threads") = 1)
+      .def(py::init<const std::string&, const std::string&, unsigned, std::optional<long>>(), py::arg("path"),
+           py::arg("format") = "square", py::arg("threads") = 1, py::arg("max_taxa") = py::none())
       .def("next", &FileReader::Next)
       .def("close", &FileReader::Close);
 
   module.def("build_tree", &BuildTreeOf, py::arg("distances"), py::arg("names"), py::arg("method") = "triangle",
-             py::arg("threads") = 1, "Builds the tree of a square float32 or float64 array.");
+             py::arg("threads") = 1, py::arg("progress") = py::none(), py::arg("max_taxa") = py::none(),
+             "Builds the tree of a square float32 or float64 array.");
   module.def("complete", &CompleteOf, py::arg("distances"), py::arg("names"), py::arg("method") = "triangle",
+             py::arg("progress") = py::none(), py::arg("max_taxa") = py::none(),
              "Completes a square array: (completed float64 array, messages).");
+  module.def(
+      "check_taxa", [](long taxa, std::optional<long> maxTaxa) { RefuseTooManyTaxa(taxa, maxTaxa); },
+      py::arg("taxa"), py::arg("max_taxa") = py::none(),
+      "Raises MemoryError when the matrix of that many taxa is more than max_taxa, or than fits in memory.");
   module.def("read_newick", &TreeOfNewick, py::arg("text"), "Reads one tree from Newick text.");
   module.def("root_midpoint", &RootedAtMidpoint, py::arg("tree"),
              "The tree rooted at the midpoint of its longest path.");
@@ -843,11 +915,13 @@ PYBIND11_MODULE(_tritree, module) {
              py::arg("gamma") = py::none(), py::arg("min_sites") = 1, py::arg("saturated") = py::none(),
              py::arg("threads") = 1, "The distances between an alignment's sequences.");
   module.def("build_tree_of_distances", &BuildTreeOfDistances, py::arg("distances"), py::arg("method") = "triangle",
-             py::arg("threads") = 1, "Builds the tree of an alignment's distances.");
+             py::arg("threads") = 1, py::arg("progress") = py::none(), "Builds the tree of an alignment's distances.");
   module.def(
       "complete_distances",
-      [](const PyDistances& distances, const std::string& method) { return CompletedOf(distances.matrix, method); },
-      py::arg("distances"), py::arg("method") = "triangle",
+      [](const PyDistances& distances, const std::string& method, const py::object& progress) {
+        return CompletedOf(distances.matrix, method, progress);
+      },
+      py::arg("distances"), py::arg("method") = "triangle", py::arg("progress") = py::none(),
       "Completes an alignment's distances: (completed float64 array, messages).");
   module.def("bootstrap_tree", &BootstrapOf, py::arg("alignment"), py::arg("replicates"), py::arg("seed"),
              py::arg("method"), py::arg("metric") = "fbp", py::arg("percent") = false, py::arg("model") = py::none(),

@@ -80,6 +80,15 @@ def _threads(threads: Any) -> int:
     return int(threads)
 
 
+def _max_taxa(max_taxa: Any) -> Optional[int]:
+    """The most taxa a matrix may have, None for what fits in memory."""
+    if max_taxa is None:
+        return None
+    if isinstance(max_taxa, bool) or not isinstance(max_taxa, (int, np.integer)) or not 1 <= max_taxa < 2**31:
+        raise ValueError(f'max_taxa must be None or a whole number of at least 1, not "{max_taxa}"')
+    return int(max_taxa)
+
+
 def _names(names: Sequence[Any]) -> list[str]:
     """The names given, each a str: None, a number or bytes is refused
     rather than written as its text."""
@@ -90,15 +99,17 @@ def _names(names: Sequence[Any]) -> list[str]:
     return checked
 
 
-def _square_of_condensed(vector: np.ndarray) -> np.ndarray:
+def _square_of_condensed(vector: np.ndarray, max_taxa: Optional[int]) -> np.ndarray:
     """The square matrix of a condensed vector, as scipy's pdist gives it:
-    the upper triangle row after row, n(n-1)/2 distances."""
+    the upper triangle row after row, n(n-1)/2 distances; MemoryError
+    before it is made when its taxa are more than max_taxa or fit."""
     n = int(round((1 + np.sqrt(1 + 8 * len(vector))) / 2))
     if n * (n - 1) // 2 != len(vector):
         raise ValueError(
             f"the distances must be a square matrix, n x n, or a condensed vector of n(n-1)/2 distances, "
             f"not {len(vector)}"
         )
+    _tritree.check_taxa(n, max_taxa)
     values = np.asarray(vector, dtype=np.float64)
     square = np.zeros((n, n))
     upper = np.triu_indices(n, 1)
@@ -107,7 +118,9 @@ def _square_of_condensed(vector: np.ndarray) -> np.ndarray:
     return square
 
 
-def _array_and_names(distances: Any, names: Optional[Sequence[Any]]) -> tuple[Any, list[str]]:
+def _array_and_names(
+    distances: Any, names: Optional[Sequence[Any]], max_taxa: Optional[int] = None
+) -> tuple[Any, list[str]]:
     """The array to read and the taxon names, from any accepted input."""
     given: Optional[Sequence[Any]] = None
     if isinstance(distances, (Matrix, Distances)):
@@ -126,7 +139,7 @@ def _array_and_names(distances: Any, names: Optional[Sequence[Any]]) -> tuple[An
     else:
         array = distances if isinstance(distances, np.ndarray) else np.asarray(distances)
         if array.ndim == 1 and len(array) > 0:
-            array = _square_of_condensed(array)
+            array = _square_of_condensed(array, max_taxa)
     if names is not None:
         return array, _names(names)
     if given is None:
@@ -340,6 +353,8 @@ def build_tree(
     names: Optional[Sequence[Any]] = None,
     method: str = "triangle",
     threads: int = 1,
+    progress: Optional[Callable[[int, int], None]] = None,
+    max_taxa: Optional[int] = None,
 ) -> Tree:
     """Builds the tree of a distance matrix.
 
@@ -347,24 +362,46 @@ def build_tree(
     DistanceMatrix, or a Matrix or Distances of this module; NaN or a
     negative number is missing. names: the taxa's names, by default the
     frame's or matrix's, else t1..tn. method: one of methods(). threads:
-    the threads a triangle build may use.
+    the threads a build may use; the tree is the same for any number.
+
+    progress, unless None, is called on the calling thread (with the GIL)
+    as the build goes, with the taxa placed (triangle) or the nodes joined
+    so far and their total, at most a hundred times a build, the last
+    time with done == total; mvr-fill on an incomplete matrix counts the
+    joins of both its rounds. An exception it raises, or KeyboardInterrupt,
+    stops the build and is raised. The tree is the same with or without
+    it.
+
+    max_taxa: the most taxa the matrix may have, as the programs'
+    --max-taxa; by default as many as a matrix of single-precision
+    distances fits in the memory this process may use (the machine's,
+    lowered by a cgroup limit).
 
     Distances (from distances()) without other names are built from as they
     were measured, at double precision: the tree tritree --alignment builds.
 
     Raises BuildError (a ValueError) when no tree can be built, ValueError
     for a matrix that is not square or of no taxa or an unknown method,
-    MemoryError when memory runs out.
+    TypeError for progress that is not callable, MemoryError for a matrix
+    of more taxa than max_taxa (before its distances are made, saying how
+    many taxa fit) and when memory runs out during the build.
     """
+    limit = _max_taxa(max_taxa)
     if isinstance(distances, Distances) and names is None:
-        return Tree(_tritree.build_tree_of_distances(distances._native, method, _threads(threads)), distances.names)
-    array, taxa = _array_and_names(distances, names)
-    native = _tritree.build_tree(array, taxa, method, _threads(threads))
+        native = _tritree.build_tree_of_distances(distances._native, method, _threads(threads), progress)
+        return Tree(native, distances.names)
+    array, taxa = _array_and_names(distances, names, limit)
+    native = _tritree.build_tree(array, taxa, method, _threads(threads), progress, limit)
     return Tree(native, taxa)
 
 
 def complete(
-    distances: Any, names: Optional[Sequence[Any]] = None, method: str = "triangle", messages: bool = False
+    distances: Any,
+    names: Optional[Sequence[Any]] = None,
+    method: str = "triangle",
+    messages: bool = False,
+    progress: Optional[Callable[[int, int], None]] = None,
+    max_taxa: Optional[int] = None,
 ) -> Union[np.ndarray, tuple[np.ndarray, list[Message]]]:
     """The matrix with its missing distances filled with the tree's path lengths.
 
@@ -373,13 +410,15 @@ def complete(
     (with the neighbor-joining family, each negative branch length taken as
     0), NaN where a taxon was left out of the tree; 0 on the diagonal. With
     messages=True, (the array, the build's messages), which Tree.messages
-    would hold.
+    would hold. progress and max_taxa are build_tree's; MemoryError for a
+    matrix of more taxa than max_taxa, as there.
     """
+    limit = _max_taxa(max_taxa)
     if isinstance(distances, Distances) and names is None:
-        completed, told = _tritree.complete_distances(distances._native, method)
+        completed, told = _tritree.complete_distances(distances._native, method, progress)
     else:
-        array, taxa = _array_and_names(distances, names)
-        completed, told = _tritree.complete(array, taxa, method)
+        array, taxa = _array_and_names(distances, names, limit)
+        completed, told = _tritree.complete(array, taxa, method, progress, limit)
     return (completed, told) if messages else completed
 
 
@@ -447,8 +486,8 @@ class Matrix(NamedTuple):
     distances: np.ndarray
 
 
-def _matrices(path: str, format: str, threads: int) -> Iterator[Matrix]:
-    reader = _tritree.FileReader(path, format, threads)
+def _matrices(path: str, format: str, threads: int, max_taxa: Optional[int]) -> Iterator[Matrix]:
+    reader = _tritree.FileReader(path, format, threads, max_taxa)
     try:
         while (read := reader.next()) is not None:
             yield Matrix(read[0], read[1])
@@ -457,18 +496,26 @@ def _matrices(path: str, format: str, threads: int) -> Iterator[Matrix]:
 
 
 def read_matrix(
-    path: Union[str, os.PathLike], format: str = "square", datasets: bool = False, threads: int = 1
+    path: Union[str, os.PathLike],
+    format: str = "square",
+    datasets: bool = False,
+    threads: int = 1,
+    max_taxa: Optional[int] = None,
 ) -> Union[Matrix, Iterator[Matrix]]:
     """Reads a matrix file (plain, gzip, zstd or bzip2) as the programs do.
 
     format: one of formats(), as --format. With
     datasets=True, a generator of the file's matrices one after another.
     Text that is not a matrix raises ValueError with the programs' message.
+    max_taxa: the most taxa a pair list may name, as --max-taxa (by default
+    what fits in memory, as build_tree's); a list naming more raises
+    MemoryError before its matrix is made.
     """
     path = os.fspath(path)
+    limit = _max_taxa(max_taxa)
     if datasets:
-        return _matrices(path, format, _threads(threads))
-    reader = _tritree.FileReader(path, format, _threads(threads))
+        return _matrices(path, format, _threads(threads), limit)
+    reader = _tritree.FileReader(path, format, _threads(threads), limit)
     try:
         names, distances, _ = reader.next()
     finally:

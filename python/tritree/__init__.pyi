@@ -98,6 +98,8 @@ def build_tree(
     names: Optional[Sequence[Any]] = None,
     method: str = "triangle",
     threads: int = 1,
+    progress: Optional[Callable[[int, int], None]] = None,
+    max_taxa: Optional[int] = None,
 ) -> Tree: ...
 def branch_support(
     tree: Tree,
@@ -108,11 +110,22 @@ def branch_support(
 ) -> Tree: ...
 @overload
 def complete(
-    distances: Any, names: Optional[Sequence[Any]] = None, method: str = "triangle", messages: Literal[False] = False
+    distances: Any,
+    names: Optional[Sequence[Any]] = None,
+    method: str = "triangle",
+    messages: Literal[False] = False,
+    progress: Optional[Callable[[int, int], None]] = None,
+    max_taxa: Optional[int] = None,
 ) -> npt.NDArray[np.float64]: ...
 @overload
 def complete(
-    distances: Any, names: Optional[Sequence[Any]] = None, method: str = "triangle", *, messages: Literal[True]
+    distances: Any,
+    names: Optional[Sequence[Any]] = None,
+    method: str = "triangle",
+    *,
+    messages: Literal[True],
+    progress: Optional[Callable[[int, int], None]] = None,
+    max_taxa: Optional[int] = None,
 ) -> tuple[npt.NDArray[np.float64], list[Message]]: ...
 
 class Matrix(NamedTuple):
@@ -121,9 +134,18 @@ class Matrix(NamedTuple):
 
 @overload
 def read_matrix(
-    path: Union[str, os.PathLike[str]], format: str = "square", datasets: Literal[False] = False, threads: int = 1
+    path: Union[str, os.PathLike[str]],
+    format: str = "square",
+    datasets: Literal[False] = False,
+    threads: int = 1,
+    max_taxa: Optional[int] = None,
 ) -> Matrix: ...
 @overload
 def read_matrix(
-    path: Union[str, os.PathLike[str]], format: str = "square", *, datasets: Literal[True], threads: int = 1
+    path: Union[str, os.PathLike[str]],
+    format: str = "square",
+    *,
+    datasets: Literal[True],
+    threads: int = 1,
+    max_taxa: Optional[int] = None,
 ) -> Iterator[Matrix]: ...

@@ -41,16 +41,28 @@ def root_outgroup(tree: NativeTree, names: list[str]) -> NativeTree: ...
 def consensus(trees: list[Union[NativeTree, str]], percent: bool = False) -> NativeTree: ...
 
 class FileReader:
-    def __init__(self, path: str, format: str = "square", threads: int = 1) -> None: ...
+    def __init__(
+        self, path: str, format: str = "square", threads: int = 1, max_taxa: Optional[int] = None
+    ) -> None: ...
     def next(self) -> Optional[tuple[list[str], npt.NDArray[np.float64], bool]]: ...
     def close(self) -> None: ...
 
 def build_tree(
-    distances: npt.ArrayLike, names: list[str], method: str = "triangle", threads: int = 1
+    distances: npt.ArrayLike,
+    names: list[str],
+    method: str = "triangle",
+    threads: int = 1,
+    progress: Optional[Callable[[int, int], None]] = None,
+    max_taxa: Optional[int] = None,
 ) -> NativeTree: ...
 def complete(
-    distances: npt.ArrayLike, names: list[str], method: str = "triangle"
+    distances: npt.ArrayLike,
+    names: list[str],
+    method: str = "triangle",
+    progress: Optional[Callable[[int, int], None]] = None,
+    max_taxa: Optional[int] = None,
 ) -> tuple[npt.NDArray[np.float64], list[Message]]: ...
+def check_taxa(taxa: int, max_taxa: Optional[int] = None) -> None: ...
 def branch_support(
     tree: NativeTree,
     replicates: list[Union[NativeTree, str]],
@@ -88,9 +100,14 @@ def distances(
     saturated: Optional[float] = None,
     threads: int = 1,
 ) -> NativeDistances: ...
-def build_tree_of_distances(distances: NativeDistances, method: str = "triangle", threads: int = 1) -> NativeTree: ...
+def build_tree_of_distances(
+    distances: NativeDistances,
+    method: str = "triangle",
+    threads: int = 1,
+    progress: Optional[Callable[[int, int], None]] = None,
+) -> NativeTree: ...
 def complete_distances(
-    distances: NativeDistances, method: str = "triangle"
+    distances: NativeDistances, method: str = "triangle", progress: Optional[Callable[[int, int], None]] = None
 ) -> tuple[npt.NDArray[np.float64], list[Message]]: ...
 def bootstrap_tree(
     alignment: NativeAlignment,
