@@ -153,12 +153,13 @@ struct Column {
   long minSites = 1;                       // tritree's only
   Saturated saturated = Saturated::kMissing;  // tritree's only
   Method method = Method::kTriangle;
+  bool refined = false;  // the tree then refined by NNIs (tritree's only)
 };
 
 bool IsSubstitute(const Column& column) { return column.kind != Column::Kind::kTritree; }
 
 std::string NameOf(const Column& column) {
-  const std::string method(tritree::NameOf(column.method));
+  const std::string method = std::string(tritree::NameOf(column.method)) + (column.refined ? " + nni" : "");
   switch (column.kind) {
     case Column::Kind::kTritree:
       return std::string(column.saturated == Saturated::kMissing  ? "missing"
@@ -181,6 +182,10 @@ std::vector<Column> ColumnsFor(const std::vector<long>& minSites) {
     for (Saturated saturated : {Saturated::kMissing, Saturated::kCapped, Saturated::kAuto})
       for (Method method : tritree::Methods())
         columns.push_back({Column::Kind::kTritree, sites, saturated, method});
+  // The joining methods' trees refined, every shared site kept.
+  for (Saturated saturated : {Saturated::kMissing, Saturated::kCapped, Saturated::kAuto})
+    for (Method method : tritree::Methods())
+      if (method != Method::kTriangle) columns.push_back({Column::Kind::kTritree, 1, saturated, method, true});
   for (Column::Kind kind : {Column::Kind::kMean, Column::Kind::kFive, Column::Kind::kNine,
                             Column::Kind::kTwiceLargest, Column::Kind::kZeroOrTwice,
                             Column::Kind::kRemoved})
@@ -390,7 +395,7 @@ class Bench {
           break;
         }
       }
-      std::optional<tritree::Tree> tree = Built(column.method, std::move(kept), rows, given);
+      std::optional<tritree::Tree> tree = Built(column, std::move(kept), rows, given);
       scores.columns.push_back(ScoreOf(tree, truth));
       if (k == Picked(defaultColumn_, scores.saturated)) defaultTree = std::move(tree);
     }
@@ -420,16 +425,17 @@ class Bench {
     const Saturated picked = saturatedShare <= kAutoShare ? Saturated::kMissing : Saturated::kCapped;
     const auto same = std::find_if(columns_.begin(), columns_.end(), [&](const Column& other) {
       return other.kind == Column::Kind::kTritree && other.minSites == column.minSites &&
-             other.method == column.method && other.saturated == picked;
+             other.method == column.method && other.refined == column.refined && other.saturated == picked;
     });
     return static_cast<std::size_t>(same - columns_.begin());
   }
 
-  static std::optional<tritree::Tree> Built(Method method, std::vector<std::string> names, const Rows& rows,
+  static std::optional<tritree::Tree> Built(const Column& column, std::vector<std::string> names, const Rows& rows,
                                             const tritree::SingleTriangularMatrix* variances) {
     if (names.size() < 4) return std::nullopt;
     tritree::BuildOptions options;
-    options.method = method;
+    options.method = column.method;
+    if (column.refined) options.refine = tritree::Refinement::kNni;
     options.variances = variances;
     std::optional<tritree::Tree> tree =
         tritree::BuildTree(tritree::DistanceMatrix::FromRows(std::move(names), rows), options).tree;
@@ -630,7 +636,7 @@ struct Options {
                "usage: tritree_alignment_accuracy [--taxa 100,400] [--alphabets dna,protein]\n"
                "         [--missing 0,30,60] [--replicates 20] [--seed 1] [--threads N]\n"
                "         [--min-sites 1,75,150] [--gamma SHAPE] [--sites 1000]\n"
-               "         [--default missing|cap|auto,MIN-SITES,METHOD]\n",
+               "         [--default missing|cap|auto,MIN-SITES,METHOD[+nni]]\n",
                message.c_str());
   std::exit(2);
 }
@@ -690,7 +696,10 @@ Options ParseOptions(int argc, char** argv) {
                                         : parts[0] == "cap"   ? Saturated::kCapped
                                                               : Saturated::kAuto;
       options.defaultColumn.minSites = NumberIn(parts[1], option, 1L, 1L << 40);
-      const std::optional<Method> method = tritree::MethodNamed(parts[2]);
+      std::string_view name = parts[2];
+      options.defaultColumn.refined = name.ends_with("+nni");
+      if (options.defaultColumn.refined) name.remove_suffix(4);
+      const std::optional<Method> method = tritree::MethodNamed(name);
       if (!method) Fail("--default: no method named \"" + std::string(parts[2]) + "\"");
       options.defaultColumn.method = *method;
     } else {
@@ -707,9 +716,11 @@ int main(int argc, char** argv) try {
   const std::vector<Column> columns = ColumnsFor(options.settings.minSites);
   const auto defaultAt = std::find_if(columns.begin(), columns.end(), [&](const Column& column) {
     return !IsSubstitute(column) && column.minSites == options.defaultColumn.minSites &&
+           column.refined == options.defaultColumn.refined &&
            column.saturated == options.defaultColumn.saturated && column.method == options.defaultColumn.method;
   });
-  if (defaultAt == columns.end()) Fail("--default: its minimum of sites is not in --min-sites");
+  if (defaultAt == columns.end())
+    Fail("--default: its minimum of sites is not in --min-sites (or, refined, is not 1; or the triangle refined)");
   const auto defaultColumn = static_cast<std::size_t>(defaultAt - columns.begin());
   const Bench bench(options.settings, columns, defaultColumn);
 

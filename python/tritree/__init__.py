@@ -340,6 +340,7 @@ def build_tree(
     names: Optional[Sequence[Any]] = None,
     method: str = "triangle",
     threads: int = 1,
+    refine: Optional[str] = None,
 ) -> Tree:
     """Builds the tree of a distance matrix.
 
@@ -347,7 +348,11 @@ def build_tree(
     DistanceMatrix, or a Matrix or Distances of this module; NaN or a
     negative number is missing. names: the taxa's names, by default the
     frame's or matrix's, else t1..tn. method: one of methods(). threads:
-    the threads a triangle build may use.
+    the threads a triangle build may use. refine: what is done to the
+    tree of nj, bionj, mvr or mvr-fill once built, "none" or "nni"
+    (interchanges that shorten its balanced minimum-evolution length); by
+    default "nni" for Distances, as tritree --alignment does, and "none"
+    for a matrix.
 
     Distances (from distances()) without other names are built from as they
     were measured, at double precision: the tree tritree --alignment builds.
@@ -357,9 +362,12 @@ def build_tree(
     MemoryError when memory runs out.
     """
     if isinstance(distances, Distances) and names is None:
-        return Tree(_tritree.build_tree_of_distances(distances._native, method, _threads(threads)), distances.names)
+        native = _tritree.build_tree_of_distances(
+            distances._native, method, _threads(threads), "nni" if refine is None else refine
+        )
+        return Tree(native, distances.names)
     array, taxa = _array_and_names(distances, names)
-    native = _tritree.build_tree(array, taxa, method, _threads(threads))
+    native = _tritree.build_tree(array, taxa, method, _threads(threads), "none" if refine is None else refine)
     return Tree(native, taxa)
 
 
@@ -615,6 +623,7 @@ def bootstrap_tree(
     alphabet: Optional[str] = None,
     threads: int = 1,
     progress: Optional[Callable[[int, int], None]] = None,
+    refine: str = "nni",
 ) -> Tree:
     """The tree of aligned sequences, each inner node labelled with the
     support of the branch above it among the trees of bootstrap replicates,
@@ -623,7 +632,9 @@ def bootstrap_tree(
     Each replicate draws the alignment's columns with replacement; the same
     seed gives the same replicates, and the same labels, for any number of
     threads. method: the main tree's and the replicates' (by default
-    mvr-fill, tritree --alignment's); metric: "fbp" or "tbe"; percent:
+    mvr-fill, tritree --alignment's); refine: what is done to each tree
+    once built, as for build_tree() (by default "nni", tritree
+    --alignment's); metric: "fbp" or "tbe"; percent:
     labels as percentages. progress, unless None, is called with each
     replicate done (from 1, in order) and their number; an exception it
     raises, or KeyboardInterrupt, stops the bootstrap and is raised. The
@@ -638,6 +649,6 @@ def bootstrap_tree(
     alignment = _alignment(sequences, alphabet)
     native = _tritree.bootstrap_tree(
         alignment, replicates, seed, method, metric, percent, model, gamma, min_sites, saturated, _threads(threads),
-        progress,
+        progress, refine,
     )
     return Tree(native, alignment.names)
