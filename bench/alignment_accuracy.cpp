@@ -24,7 +24,9 @@
 //   each treatment of the saturated pairs, built with each method of the
 //   library; mvr and mvr-fill weigh each distance by the variance that
 //   ComputeDistances gives from the pair's comparable sites, as tritree
-//   --alignment does (a capped pair's from the cap).
+//   --alignment does (a capped pair's from the cap). With every shared site
+//   kept (minimum 1), each treatment also with the trees of the joining
+//   methods refined by interchanges (BuildOptions::refine, "+ nni").
 // - The substitutes that other programs use, on the pairs with no shared
 //   site and the saturated ones (minimum 1), built with bionj and nj: the
 //   mean of the known distances; 5 (as FastME caps); 9 (as IQ-TREE); twice
@@ -51,7 +53,7 @@
 // Usage: tritree_alignment_accuracy [--taxa 100,400] [--alphabets dna,protein]
 //          [--missing 0,30,60] [--replicates 20] [--seed 1] [--threads N]
 //          [--min-sites 1,75,150] [--gamma SHAPE] [--sites 1000]
-//          [--default missing,1,mvr-fill]
+//          [--default missing,1,mvr-fill+nni]
 
 #include <algorithm>
 #include <atomic>
@@ -627,7 +629,7 @@ struct Options {
   int replicates = 20;
   int threads = static_cast<int>(tritree::UsableCpus());
   Settings settings;
-  Column defaultColumn{Column::Kind::kTritree, 1, Saturated::kMissing, Method::kFilledMinimumVariance};
+  Column defaultColumn{Column::Kind::kTritree, 1, Saturated::kMissing, Method::kFilledMinimumVariance, true};
 };
 
 [[noreturn]] void Fail(const std::string& message) {

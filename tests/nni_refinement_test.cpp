@@ -62,7 +62,8 @@ TEST(NniRefinement, FindsTheTreeOfItsPathLengths) {
     TriangularMatrix lengths;
     for (int i = 0; i < n; ++i) {
       const std::span<double> row = lengths.NewRow(static_cast<std::size_t>(n - 1 - i));
-      for (int j = i + 1; j < n; ++j) row[static_cast<std::size_t>(j - i - 1)] = grown.distance[i][j];
+      const std::vector<double>& from = grown.distance[static_cast<std::size_t>(i)];
+      for (int j = i + 1; j < n; ++j) row[static_cast<std::size_t>(j - i - 1)] = from[static_cast<std::size_t>(j)];
     }
     const Tree refined = RefinedByNni(*start, lengths, nullptr, 1000);
     EXPECT_EQ(RobinsonFoulds(refined, truth).differing, 0) << "n = " << n << ": " << WriteNewick(refined);

@@ -143,8 +143,8 @@ class Refinement {
         stack.push_back({child, 0});
         continue;
       }
-      for (int c : below)
-        height[static_cast<std::size_t>(v)] = std::max(height[static_cast<std::size_t>(v)], height[static_cast<std::size_t>(c)] + 1);
+      int& tallest = height[static_cast<std::size_t>(v)];
+      for (int c : below) tallest = std::max(tallest, height[static_cast<std::size_t>(c)] + 1);
       if (v != 0) {
         post_[static_cast<std::size_t>(v)] = nodeAt_.size();
         nodeAt_.push_back(v);
