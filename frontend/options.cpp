@@ -65,7 +65,7 @@ std::string MethodChoices(Program program) {
   return text;
 }
 
-// "a (the default for a matrix), b (the default for an alignment)".
+// "a (the default for a matrix) or b (the default for an alignment)".
 std::string RefinementChoices() {
   std::string text;
   const auto refinements = RefinementNames();
@@ -314,7 +314,8 @@ cli::CommandLine<Options> ParseCommandLine(Program program, int argc, char** arg
     return cli::UsageError<Options>(name, {"the main matrix and --replicates cannot both be standard input"});
   if (const auto problem = CheckAlignment(reading)) return cli::UsageError<Options>(name, *problem);
   if (options.refineGiven && options.refine != Refinement::kNone && options.method == Method::kTriangle)
-    return cli::UsageError<Options>(name, {"--refine refines the trees of nj, bionj, mvr and mvr-fill, not triangle's"});
+    return cli::UsageError<Options>(name,
+                                    {"--refine refines the trees of nj, bionj, mvr and mvr-fill, not triangle's"});
   if (options.output && options.replicateTrees && SameFile(*options.output, *options.replicateTrees))
     return cli::UsageError<Options>(name, {"-o " + QuotedForMessage(*options.output, std::string_view::npos) +
                                                " and --replicate-trees " +
