@@ -27,10 +27,16 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "core/in_pieces.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace tritree {
 namespace {
@@ -40,6 +46,54 @@ constexpr std::size_t kTablePiece = std::size_t{1} << 16;
 // An interchange is made when it shortens the tree by more than this share
 // of the averages it compares: the table keeps them at single precision.
 constexpr double kGainTolerance = 1e-6;
+
+// The table's cells, mapped on their own on Linux rather than taken from
+// malloc: glibc raises its threshold for mapping a block to the size of one
+// it frees, and a bootstrap's replicates would then leave their tables
+// scattered over the heap, which grows by several tables a thread. Huge
+// pages when the system gives them, as for the triangles.
+class TableCells {
+ public:
+  TableCells() = default;
+  TableCells(const TableCells&) = delete;
+  TableCells& operator=(const TableCells&) = delete;
+  ~TableCells() { Release(); }
+
+  // Room for `count` cells, their values undefined.
+  float* Room(std::size_t count) {
+    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(float);
+    if (bytes > bytes_) {
+      Release();
+#if defined(__linux__)
+      void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped == MAP_FAILED) throw std::bad_alloc();
+      madvise(mapped, bytes, MADV_HUGEPAGE);  // only advice
+      cells_ = static_cast<float*>(mapped);
+#else
+      cells_ = static_cast<float*>(std::malloc(bytes));
+      if (cells_ == nullptr) throw std::bad_alloc();
+#endif
+      bytes_ = bytes;
+    }
+    return cells_;
+  }
+  float* data() const { return cells_; }
+
+ private:
+  void Release() {
+    if (cells_ == nullptr) return;
+#if defined(__linux__)
+    munmap(cells_, bytes_);
+#else
+    std::free(cells_);
+#endif
+    cells_ = nullptr;
+    bytes_ = 0;
+  }
+
+  float* cells_ = nullptr;
+  std::size_t bytes_ = 0;
+};
 
 class Refinement {
  public:
@@ -109,7 +163,7 @@ class Refinement {
   double Average(int x, int y) const {
     std::size_t a = Post(x), b = Post(y);
     if (a < b) std::swap(a, b);
-    return table_[RowStart(a) + b];
+    return table_.data()[RowStart(a) + b];
   }
   // The two edges at the upper end of the edge above `v` besides it: its
   // sibling, and its parent's edge or, below the root, its other sibling.
@@ -171,7 +225,8 @@ class Refinement {
   void FillTable() {
     Order();
     const std::size_t edges = nodeAt_.size();
-    table_.assign(edges * (edges - 1) / 2, 0.0f);
+    // Every cell is written below before it is read.
+    table_.Room(edges * (edges - 1) / 2);
     // Pairs of edges neither above the other: in the row of the later
     // one, each earlier edge outside its subtree. Below an inner node, the
     // mean of its two children's rows; at a leaf, from the earlier edge's
@@ -321,7 +376,7 @@ class Refinement {
   std::vector<std::size_t> first_;  // by node: the postorder of its first descendant
   std::vector<int> nodeAt_;         // by postorder
   std::vector<std::vector<int>> byHeight_, byDepth_;
-  std::vector<float> table_;
+  TableCells table_;
 };
 
 }  // namespace
