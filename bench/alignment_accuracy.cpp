@@ -24,7 +24,9 @@
 //   each treatment of the saturated pairs, built with each method of the
 //   library; mvr and mvr-fill weigh each distance by the variance that
 //   ComputeDistances gives from the pair's comparable sites, as tritree
-//   --alignment does (a capped pair's from the cap).
+//   --alignment does (a capped pair's from the cap). With every shared site
+//   kept (minimum 1), each treatment also with the trees of the joining
+//   methods refined by interchanges (BuildOptions::refine, "+ nni").
 // - The substitutes that other programs use, on the pairs with no shared
 //   site and the saturated ones (minimum 1), built with bionj and nj: the
 //   mean of the known distances; 5 (as FastME caps); 9 (as IQ-TREE); twice
@@ -51,7 +53,7 @@
 // Usage: tritree_alignment_accuracy [--taxa 100,400] [--alphabets dna,protein]
 //          [--missing 0,30,60] [--replicates 20] [--seed 1] [--threads N]
 //          [--min-sites 1,75,150] [--gamma SHAPE] [--sites 1000]
-//          [--default missing,1,mvr-fill]
+//          [--default missing,1,mvr-fill+nni]
 
 #include <algorithm>
 #include <atomic>
@@ -153,12 +155,13 @@ struct Column {
   long minSites = 1;                       // tritree's only
   Saturated saturated = Saturated::kMissing;  // tritree's only
   Method method = Method::kTriangle;
+  bool refined = false;  // the tree then refined by NNIs (tritree's only)
 };
 
 bool IsSubstitute(const Column& column) { return column.kind != Column::Kind::kTritree; }
 
 std::string NameOf(const Column& column) {
-  const std::string method(tritree::NameOf(column.method));
+  const std::string method = std::string(tritree::NameOf(column.method)) + (column.refined ? " + nni" : "");
   switch (column.kind) {
     case Column::Kind::kTritree:
       return std::string(column.saturated == Saturated::kMissing  ? "missing"
@@ -181,6 +184,10 @@ std::vector<Column> ColumnsFor(const std::vector<long>& minSites) {
     for (Saturated saturated : {Saturated::kMissing, Saturated::kCapped, Saturated::kAuto})
       for (Method method : tritree::Methods())
         columns.push_back({Column::Kind::kTritree, sites, saturated, method});
+  // The joining methods' trees refined, every shared site kept.
+  for (Saturated saturated : {Saturated::kMissing, Saturated::kCapped, Saturated::kAuto})
+    for (Method method : tritree::Methods())
+      if (method != Method::kTriangle) columns.push_back({Column::Kind::kTritree, 1, saturated, method, true});
   for (Column::Kind kind : {Column::Kind::kMean, Column::Kind::kFive, Column::Kind::kNine,
                             Column::Kind::kTwiceLargest, Column::Kind::kZeroOrTwice,
                             Column::Kind::kRemoved})
@@ -390,7 +397,7 @@ class Bench {
           break;
         }
       }
-      std::optional<tritree::Tree> tree = Built(column.method, std::move(kept), rows, given);
+      std::optional<tritree::Tree> tree = Built(column, std::move(kept), rows, given);
       scores.columns.push_back(ScoreOf(tree, truth));
       if (k == Picked(defaultColumn_, scores.saturated)) defaultTree = std::move(tree);
     }
@@ -420,16 +427,17 @@ class Bench {
     const Saturated picked = saturatedShare <= kAutoShare ? Saturated::kMissing : Saturated::kCapped;
     const auto same = std::find_if(columns_.begin(), columns_.end(), [&](const Column& other) {
       return other.kind == Column::Kind::kTritree && other.minSites == column.minSites &&
-             other.method == column.method && other.saturated == picked;
+             other.method == column.method && other.refined == column.refined && other.saturated == picked;
     });
     return static_cast<std::size_t>(same - columns_.begin());
   }
 
-  static std::optional<tritree::Tree> Built(Method method, std::vector<std::string> names, const Rows& rows,
+  static std::optional<tritree::Tree> Built(const Column& column, std::vector<std::string> names, const Rows& rows,
                                             const tritree::SingleTriangularMatrix* variances) {
     if (names.size() < 4) return std::nullopt;
     tritree::BuildOptions options;
-    options.method = method;
+    options.method = column.method;
+    if (column.refined) options.refine = tritree::Refinement::kNni;
     options.variances = variances;
     std::optional<tritree::Tree> tree =
         tritree::BuildTree(tritree::DistanceMatrix::FromRows(std::move(names), rows), options).tree;
@@ -621,7 +629,7 @@ struct Options {
   int replicates = 20;
   int threads = static_cast<int>(tritree::UsableCpus());
   Settings settings;
-  Column defaultColumn{Column::Kind::kTritree, 1, Saturated::kMissing, Method::kFilledMinimumVariance};
+  Column defaultColumn{Column::Kind::kTritree, 1, Saturated::kMissing, Method::kFilledMinimumVariance, true};
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -630,7 +638,7 @@ struct Options {
                "usage: tritree_alignment_accuracy [--taxa 100,400] [--alphabets dna,protein]\n"
                "         [--missing 0,30,60] [--replicates 20] [--seed 1] [--threads N]\n"
                "         [--min-sites 1,75,150] [--gamma SHAPE] [--sites 1000]\n"
-               "         [--default missing|cap|auto,MIN-SITES,METHOD]\n",
+               "         [--default missing|cap|auto,MIN-SITES,METHOD[+nni]]\n",
                message.c_str());
   std::exit(2);
 }
@@ -690,7 +698,10 @@ Options ParseOptions(int argc, char** argv) {
                                         : parts[0] == "cap"   ? Saturated::kCapped
                                                               : Saturated::kAuto;
       options.defaultColumn.minSites = NumberIn(parts[1], option, 1L, 1L << 40);
-      const std::optional<Method> method = tritree::MethodNamed(parts[2]);
+      std::string_view name = parts[2];
+      options.defaultColumn.refined = name.ends_with("+nni");
+      if (options.defaultColumn.refined) name.remove_suffix(4);
+      const std::optional<Method> method = tritree::MethodNamed(name);
       if (!method) Fail("--default: no method named \"" + std::string(parts[2]) + "\"");
       options.defaultColumn.method = *method;
     } else {
@@ -707,9 +718,11 @@ int main(int argc, char** argv) try {
   const std::vector<Column> columns = ColumnsFor(options.settings.minSites);
   const auto defaultAt = std::find_if(columns.begin(), columns.end(), [&](const Column& column) {
     return !IsSubstitute(column) && column.minSites == options.defaultColumn.minSites &&
+           column.refined == options.defaultColumn.refined &&
            column.saturated == options.defaultColumn.saturated && column.method == options.defaultColumn.method;
   });
-  if (defaultAt == columns.end()) Fail("--default: its minimum of sites is not in --min-sites");
+  if (defaultAt == columns.end())
+    Fail("--default: its minimum of sites is not in --min-sites (or, refined, is not 1; or the triangle refined)");
   const auto defaultColumn = static_cast<std::size_t>(defaultAt - columns.begin());
   const Bench bench(options.settings, columns, defaultColumn);
 

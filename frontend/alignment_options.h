@@ -37,6 +37,9 @@ inline constexpr long kDefaultMinSites = 1;
 // tritree's method for an alignment when none is given (a matrix's is the
 // triangle method).
 inline constexpr Method kAlignmentMethod = Method::kFilledMinimumVariance;
+// What is done to an alignment's tree when --refine is not given (a
+// matrix's is left as built).
+inline constexpr Refinement kAlignmentRefinement = Refinement::kNni;
 
 // The ids that the alignment options take in a program's table, from
 // `first` on.

@@ -32,6 +32,7 @@ enum Id : int {
   kHelp,
   kVersion,
   kMethod,
+  kRefine,
   kFailedAs,
   kNegativeAsZero,
   kQuote,
@@ -64,8 +65,26 @@ std::string MethodChoices(Program program) {
   return text;
 }
 
+// "a (the default for a matrix) or b (the default for an alignment)".
+std::string RefinementChoices() {
+  std::string text;
+  const auto refinements = RefinementNames();
+  for (std::size_t k = 0; k < refinements.size(); ++k) {
+    if (k > 0) text += k + 1 < refinements.size() ? ", " : " or ";
+    text += refinements[k].name;
+    if (refinements[k].value == Options{}.refine) text += " (the default for a matrix)";
+    if (refinements[k].value == kAlignmentRefinement) text += " (the default for an alignment)";
+  }
+  return text;
+}
+
 // The options of tritree alone, after --method.
 void AddTreeOptions(cli::OptionTable& table) {
+  table.push_back({kRefine, "refine", 0, "HOW",
+                   "refine the tree of nj, bionj, mvr or mvr-fill: " + RefinementChoices() +
+                       "; nni makes the interchanges of neighbouring subtrees that shorten its balanced "
+                       "minimum-evolution length",
+                   cli::ChoicesOf(RefinementNames())});
   table.push_back({kNegativeAsZero, "negative-as-zero", 0, {}, "write negative branch lengths as 0"});
   table.push_back({kQuote, "quote", 0, "WHEN",
                    "quote the names Newick needs quoted (needed, the default) or every name (all), for readers "
@@ -176,6 +195,10 @@ std::optional<UsageProblem> Apply(int id, const std::string& value, Reading& rea
       options.method = *ValueNamed(MethodNames(), value);
       options.methodGiven = true;
       break;
+    case kRefine:
+      options.refine = *ValueNamed(RefinementNames(), value);
+      options.refineGiven = true;
+      break;
     case kAlignment: options.alignment = value; break;
     case kFailedAs: options.failedAs = value; break;
     case kMaxTaxa:
@@ -232,6 +255,7 @@ std::optional<UsageProblem> CheckAlignment(Reading& reading) {
     return UsageProblem{"--alignment builds one tree: give no --datasets"};
   if (const auto problem = CheckAlignmentOptions(options.alignmentOptions)) return problem;
   if (!options.methodGiven) options.method = kAlignmentMethod;
+  if (!options.refineGiven) options.refine = kAlignmentRefinement;
   return std::nullopt;
 }
 
@@ -289,6 +313,9 @@ cli::CommandLine<Options> ParseCommandLine(Program program, int argc, char** arg
   if (options.replicates && *options.replicates == "-" && !options.input)
     return cli::UsageError<Options>(name, {"the main matrix and --replicates cannot both be standard input"});
   if (const auto problem = CheckAlignment(reading)) return cli::UsageError<Options>(name, *problem);
+  if (options.refineGiven && options.refine != Refinement::kNone && options.method == Method::kTriangle)
+    return cli::UsageError<Options>(name,
+                                    {"--refine refines the trees of nj, bionj, mvr and mvr-fill, not triangle's"});
   if (options.output && options.replicateTrees && SameFile(*options.output, *options.replicateTrees))
     return cli::UsageError<Options>(name, {"-o " + QuotedForMessage(*options.output, std::string_view::npos) +
                                                " and --replicate-trees " +

@@ -50,6 +50,10 @@ struct Options {
   bool datasetRange = false;
   Method method = Method::kTriangle;
   bool methodGiven = false;
+  // tritree: what is done to a tree of the neighbor-joining family once
+  // built (--refine); an alignment's default is kAlignmentRefinement.
+  Refinement refine = Refinement::kNone;
+  bool refineGiven = false;
   unsigned threads = 1;
   enum class Progress { kWhenTerminal, kNever, kAlways } progress = Progress::kWhenTerminal;
   // tritree: negative branch lengths written as 0.

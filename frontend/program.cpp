@@ -136,6 +136,7 @@ class Run {
     const bool averaged = matrix.averaged();
     BuildOptions buildOptions;
     buildOptions.method = options.method;
+    buildOptions.refine = options.refine;
     buildOptions.pool = &pool_;
     buildOptions.variances = variances;
     if (progress_.enabled()) buildOptions.progress = progress_.OfBuild();

@@ -16,9 +16,13 @@ constexpr Named<Method> kMethods[] = {
     {Method::kTriangle, "triangle"}, {Method::kNeighborJoining, "nj"}, {Method::kBioNJ, "bionj"},
     {Method::kMinimumVariance, "mvr"}, {Method::kFilledMinimumVariance, "mvr-fill"}};
 
+constexpr Named<Refinement> kRefinements[] = {{Refinement::kNone, "none"}, {Refinement::kNni, "nni"}};
+
 }  // namespace
 
 std::span<const Named<Method>> MethodNames() { return kMethods; }
+
+std::span<const Named<Refinement>> RefinementNames() { return kRefinements; }
 
 bool GivesRootedTree(Method method) { return method == Method::kTriangle; }
 namespace {

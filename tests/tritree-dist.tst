@@ -30,9 +30,10 @@ unknown-model status=2 err=@expected/tritree-dist-unknown-model.err $ $DIST --mo
 bad-values status=2 err=@expected/tritree-dist-bad-values.err $ for o in --gamma=0 --min-sites=0 --saturated=cap:x --bootstrap=0 --seed=-1; do $DIST $o $DATA/alignments/five.fa; done; exit 2
 seed-without-bootstrap status=2 err="tritree-dist: --seed needs --bootstrap; see tritree-dist --help\n" $ $DIST --seed 3 $DATA/alignments/five.fa
 
-# tritree --alignment: the tree of the distances (mvr-fill unless told),
-# with --bootstrap labelled with its support.
+# tritree --alignment: the tree of the distances (mvr-fill refined by
+# interchanges unless told), with --bootstrap labelled with its support.
 alignment-tree out=@expected/tritree-alignment.out err=@expected/tritree-alignment.err $ $TRITREE --alignment $DATA/alignments/five.fa
+alignment-unrefined out=@expected/tritree-alignment-unrefined.out err=@expected/tritree-alignment.err $ $TRITREE --alignment $DATA/alignments/five.fa --refine none
 alignment-method out=@expected/tritree-alignment-nj.out err=@expected/tritree-alignment.err $ $TRITREE --alignment $DATA/alignments/five.fa --method nj --model k2p
 alignment-bootstrap out=@expected/tritree-alignment-bootstrap.out err=@expected/tritree-alignment-bootstrap.err $ $TRITREE --alignment $DATA/alignments/five.fa --bootstrap 20 --seed 3 --replicate-trees trees.nwk --root midpoint && wc -l <trees.nwk
 alignment-bootstrap-threads out="same\n" $ a=$($TRITREE --alignment $DATA/alignments/five.fa --bootstrap 30 --threads 1 --metric tbe 2>&1); b=$($TRITREE --alignment $DATA/alignments/five.fa --bootstrap 30 --threads 4 --metric tbe 2>&1); [ "$a" = "$b" ] && echo same

@@ -17,6 +17,8 @@ bad-format status=2 err="tritree: --format must be square, lower, upper, strict,
 bad-threads status=2 err="tritree: --threads must be a whole number from 1 to 1024, not \"many\"; see tritree --help\n" $ $TRITREE --threads=many $DATA/five.txt
 bad-datasets status=2 err="tritree: --datasets must be all or a whole number of at least 1, not \"0\"; see tritree --help\n" $ $TRITREE --datasets 0 $DATA/five.txt
 method-unknown status=2 err="tritree: --method must be triangle, nj, bionj, mvr or mvr-fill, not \"upgma\"; see tritree --help\n" $ $TRITREE --method=upgma $DATA/five.txt
+refine-unknown status=2 err="tritree: --refine must be none or nni, not \"spr\"; see tritree --help\n" $ $TRITREE --method nj --refine spr $DATA/five.txt
+refine-triangle status=2 err="tritree: --refine refines the trees of nj, bionj, mvr and mvr-fill, not triangle's; see tritree --help\n" $ $TRITREE --refine nni $DATA/five.txt
 bad-quote status=2 err="tritree: --quote must be needed or all, not \"some\"; see tritree --help\n" $ $TRITREE --quote=some $DATA/five.txt
 option-of-tritree-complete status=2 err="tritree: unknown option \"--drop-unplaced\"; see tritree --help\n" $ $TRITREE --drop-unplaced $DATA/five.txt
 extra-argument out=@expected/extra-argument.out err=@expected/extra-argument.err $ $TRITREE $DATA/five.txt out.nwk; status=$?; [ -e out.nwk ] && echo "out.nwk was written"; exit $status
@@ -164,6 +166,11 @@ method-triangle status=1 out=@expected/method-triangle.out err="WARNING: 5 T5 ca
 method-nj out="(A:8.00000,B:9.00000,(C:1.00000,(D:9.00000,(E:9.00000,F:3.00000):2.00000):4.00000):1.00000);\n" $ $TRITREE --method nj $DATA/six_additive.txt
 method-bionj out="(A:8.74800,(D:8.47764,(E:9.30000,F:3.00000):1.86382):4.43948,(B:8.60985,C:1.49015):0.62616);\n" $ $TRITREE --method=bionj $DATA/six_noisy.txt
 method-nj-disconnected status=1 err="tritree: the known distances split the taxa into 2 parts with no known distance between them: \"A\" and \"C\" are each in a different part\n" $ $TRITREE --method nj $DATA/disconnected.txt
+# --refine nni: NJ*'s tree of an incomplete noisy matrix, (F,(D,E)) with a
+# negative branch, refined to (D,(E,F)) with the balanced lengths; as built
+# without it, or with --refine none.
+refine-nni out="(A:8.25313,(D:8.73438,(F:4.21979,E:11.11354):0.44896):4.41562,(B:8.69375,C:1.40625):0.79688);\n" $ $TRITREE --method nj --refine nni $DATA/six_noisy_missing.txt
+refine-none out="(A:8.28750,(F:4.64583,(D:9.18333,E:11.51667):-0.82917):4.84167,(B:8.66875,C:1.43125):0.76250);\n" $ $TRITREE --method nj --refine none $DATA/six_noisy_missing.txt
 method-nj-datasets status=1 out=@expected/method-nj-datasets.out err=@expected/method-nj-datasets.err $ cat $DATA/averaged.txt $DATA/disconnected.txt $DATA/six_additive.txt | $TRITREE --method nj --datasets all --threads 2
 negative-lengths-kept out="(C:1.12500,(A:0.83333,E:1.16667):3.87500,(B:1.62500,D:-0.62500):0.37500);\n" $ $TRITREE --method nj $DATA/negative_lengths.txt
 negative-as-zero out="(C:1.12500,(A:0.83333,E:1.16667):3.87500,(B:1.62500,D:0.00000):0.37500);\n" $ $TRITREE --method nj --negative-as-zero $DATA/negative_lengths.txt

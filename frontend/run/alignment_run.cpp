@@ -47,6 +47,7 @@ std::optional<std::string> BootstrapLine(const Alignment& alignment, const Tree&
   bootstrap.seed = options.alignmentOptions.seed;
   bootstrap.distances = measured;
   bootstrap.build.method = options.method;
+  bootstrap.build.refine = options.refine;
   bootstrap.build.pool = &pool;
   bootstrap.metric = options.metric;
   bootstrap.eachReplicate = [&](long replicate, const TreeResult& result) {

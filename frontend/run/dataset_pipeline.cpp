@@ -54,6 +54,7 @@ void DatasetPipeline::Start(long dataset, DistanceMatrix matrix) {
   const bool averaged = matrix.averaged();
   BuildOptions buildOptions;
   buildOptions.method = options_.method;
+  buildOptions.refine = options_.refine;
   buildOptions.pool = &pool_;
   if (progress_.enabled() && !severalDatasets_) buildOptions.progress = progress_.OfBuild();
   const bool showBuild = progress_.enabled() && severalDatasets_;

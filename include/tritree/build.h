@@ -49,6 +49,17 @@ enum class Method {
   kFilledMinimumVariance,
 };
 
+// What is done to a tree of the neighbor-joining family once it is built.
+enum class Refinement {
+  kNone,
+  // Nearest-neighbour interchanges while they shorten the tree's balanced
+  // minimum-evolution length (Desper & Gascuel 2002) over the matrix, its
+  // missing distances filled with the tree's path lengths; the tree then
+  // takes the balanced branch lengths. A few rounds of O(n²) time and
+  // memory each.
+  kNni,
+};
+
 // Every method, in the order above.
 std::span<const Method> Methods();
 
@@ -91,6 +102,9 @@ struct BuildOptions {
   // distances by instead of taking a distance's variance as proportional
   // to the distance itself. The other methods do not read it.
   const SingleTriangularMatrix* variances = nullptr;
+  // What is done to the tree once built; the triangle method does not read
+  // it.
+  Refinement refine = Refinement::kNone;
 };
 
 struct TreeResult : BuildReport {

@@ -24,6 +24,7 @@ enum class Layout;
 enum class Similarity;
 enum class SupportMetric;
 enum class DistanceModel;
+enum class Refinement;
 
 // A choice and the name that selects it, with a few words on what it is
 // for help texts (empty where the option's own words say it).
@@ -36,6 +37,8 @@ struct Named {
 
 // Methods, in the order of Methods(); the first is the matrix default.
 std::span<const Named<Method>> MethodNames();
+// Refinements of a built tree (--refine); the first is the default.
+std::span<const Named<Refinement>> RefinementNames();
 // Input and output layouts of a distance matrix (--format, --output-format).
 std::span<const Named<Layout>> LayoutNames();
 // Kinds of similarity read in place of distances (--similarity).

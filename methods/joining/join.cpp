@@ -17,6 +17,7 @@
 #include "core/progress_steps.h"
 #include "methods/joining/neighbor_joining.h"
 #include "methods/method_entries.h"
+#include "methods/refine/nni_refinement.h"
 #include "methods/tree_of.h"
 #include "tritree/path_lengths.h"
 
@@ -421,10 +422,12 @@ TriangularMatrix Filled(const DistanceMatrix& given, const Tree& tree, ThreadPoo
 
 }  // namespace
 
+namespace {
+
 // MVR* leaves a tree whose path lengths are good estimates of the missing
 // distances; with them in place, the complete matrix gives MVR its full
 // information, and the second tree is more accurate than the first.
-TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
+TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options) {
   if (options.method != Method::kFilledMinimumVariance) return JoinOnce(std::move(matrix), options);
   BuildOptions minimumVariance = options;
   minimumVariance.method = Method::kMinimumVariance;
@@ -455,6 +458,22 @@ TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   TreeResult second = JoinOnce(std::move(filled), round(1));
   second.messages.insert(second.messages.begin(), first.messages.begin(), first.messages.end());
   return second;
+}
+
+}  // namespace
+
+// The refinement reads a complete matrix: the given distances, each missing
+// one filled with its path length on the tree built.
+TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
+  if (options.refine == Refinement::kNone) return Joined(std::move(matrix), options);
+  BuildThreads shared(options);
+  BuildOptions joining = options;
+  if (!options.pool) joining.pool = shared.Get();
+  DistanceMatrix given = matrix;
+  TreeResult built = Joined(std::move(matrix), joining);
+  if (built.tree)
+    built.tree = RefinedByNni(*built.tree, Filled(given, *built.tree, joining.pool), joining.pool, kNniRounds);
+  return built;
 }
 
 // Their trees may have negative branch lengths, through which a path length

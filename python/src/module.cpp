@@ -53,6 +53,9 @@ Value ValueOf(std::span<const tritree::Named<Value>> table, const std::string& n
 }
 
 tritree::Method MethodOf(const std::string& name) { return ValueOf(tritree::MethodNames(), name, "method"); }
+tritree::Refinement RefinementOf(const std::string& name) {
+  return ValueOf(tritree::RefinementNames(), name, "refinement");
+}
 tritree::Layout LayoutOf(const std::string& name) { return ValueOf(tritree::LayoutNames(), name, "format"); }
 tritree::SupportMetric MetricOf(const std::string& name) { return ValueOf(tritree::MetricNames(), name, "metric"); }
 tritree::DistanceModel ModelOf(const std::string& name) {
@@ -363,9 +366,11 @@ class PyTree {
 };
 
 PyTree BuildTreeOf(py::array distances, std::vector<std::string> names, const std::string& method,
-                   unsigned threads, const py::object& progress, std::optional<long> maxTaxa) {
+                   unsigned threads, const py::object& progress, std::optional<long> maxTaxa,
+                   const std::string& refine) {
   tritree::BuildOptions options;
   options.method = MethodOf(method);
+  options.refine = RefinementOf(refine);
   options.threads = threads;
   CheckProgress(progress);
   options.progress = ProgressOf(progress);
@@ -643,9 +648,10 @@ py::array_t<double> ArrayOf(const DistanceMatrix& matrix) {
 // The tree of measured distances, built from them as they were measured
 // (at double precision), as tritree --alignment builds it.
 PyTree BuildTreeOfDistances(const PyDistances& distances, const std::string& method, unsigned threads,
-                            const py::object& progress) {
+                            const py::object& progress, const std::string& refine) {
   tritree::BuildOptions options;
   options.method = MethodOf(method);
+  options.refine = RefinementOf(refine);
   options.threads = threads;
   options.variances = &distances.variances;
   CheckProgress(progress);
@@ -663,7 +669,7 @@ PyTree BuildTreeOfDistances(const PyDistances& distances, const std::string& met
 PyTree BootstrapOf(const PyAlignment& given, long replicates, std::uint64_t seed, const std::string& method,
                    const std::string& metric, bool percent, const std::optional<std::string>& model,
                    std::optional<double> gamma, long minSites, std::optional<double> saturatedCap,
-                   unsigned threads, const py::object& progress) {
+                   unsigned threads, const py::object& progress, const std::string& refine) {
   if (replicates < 1) throw py::value_error("replicates must be a whole number of at least 1");
   CheckProgress(progress);
   const tritree::Alignment& alignment = given.alignment();
@@ -672,6 +678,7 @@ PyTree BootstrapOf(const PyAlignment& given, long replicates, std::uint64_t seed
   bootstrap.seed = seed;
   bootstrap.distances = DistanceOptionsOf(alignment, model, gamma, minSites, saturatedCap);
   bootstrap.build.method = MethodOf(method);
+  bootstrap.build.refine = RefinementOf(refine);
   bootstrap.distances.variances = bootstrap.build.method == tritree::Method::kMinimumVariance ||
                                   bootstrap.build.method == tritree::Method::kFilledMinimumVariance;
   bootstrap.metric = MetricOf(metric);
@@ -874,7 +881,7 @@ PYBIND11_MODULE(_tritree, module) {
 
   module.def("build_tree", &BuildTreeOf, py::arg("distances"), py::arg("names"), py::arg("method") = "triangle",
              py::arg("threads") = 1, py::arg("progress") = py::none(), py::arg("max_taxa") = py::none(),
-             "Builds the tree of a square float32 or float64 array.");
+             py::arg("refine") = "none", "Builds the tree of a square float32 or float64 array.");
   module.def("complete", &CompleteOf, py::arg("distances"), py::arg("names"), py::arg("method") = "triangle",
              py::arg("progress") = py::none(), py::arg("max_taxa") = py::none(),
              "Completes a square array: (completed float64 array, messages).");
@@ -915,7 +922,8 @@ PYBIND11_MODULE(_tritree, module) {
              py::arg("gamma") = py::none(), py::arg("min_sites") = 1, py::arg("saturated") = py::none(),
              py::arg("threads") = 1, "The distances between an alignment's sequences.");
   module.def("build_tree_of_distances", &BuildTreeOfDistances, py::arg("distances"), py::arg("method") = "triangle",
-             py::arg("threads") = 1, py::arg("progress") = py::none(), "Builds the tree of an alignment's distances.");
+             py::arg("threads") = 1, py::arg("progress") = py::none(), py::arg("refine") = "none",
+             "Builds the tree of an alignment's distances.");
   module.def(
       "complete_distances",
       [](const PyDistances& distances, const std::string& method, const py::object& progress) {
@@ -926,7 +934,7 @@ PYBIND11_MODULE(_tritree, module) {
   module.def("bootstrap_tree", &BootstrapOf, py::arg("alignment"), py::arg("replicates"), py::arg("seed"),
              py::arg("method"), py::arg("metric") = "fbp", py::arg("percent") = false, py::arg("model") = py::none(),
              py::arg("gamma") = py::none(), py::arg("min_sites") = 1, py::arg("saturated") = py::none(),
-             py::arg("threads") = 1, py::arg("progress") = py::none(),
+             py::arg("threads") = 1, py::arg("progress") = py::none(), py::arg("refine") = "none",
              "The main tree of an alignment labelled with its bootstrap support.");
   module.def("models", [] {
         std::vector<std::string> names;

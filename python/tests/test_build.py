@@ -95,6 +95,24 @@ def test_nan_and_negative_values_are_missing(program, tmp_path, missing, dtype):
         assert tritree.build_tree(given, names, method=method).newick() == expected
 
 
+def test_refine_is_the_programs(program, tmp_path):
+    # A noisy incomplete matrix, refined as tritree --refine nni refines it;
+    # by default a matrix's tree is left as built, and an unknown refinement
+    # is refused in the programs' words.
+    d = random_matrix(40, 0.3, seed=5)
+    names = [f"n{k}" for k in range(40)]
+    path = tmp_path / "m.txt"
+    write_square(path, names, d)
+    for method in ("nj", "mvr-fill"):
+        refined = program_newick(program, path, "--method", method, "--refine", "nni")
+        assert tritree.build_tree(d, names, method=method, refine="nni").newick() == refined
+        built = program_newick(program, path, "--method", method)
+        assert tritree.build_tree(d, names, method=method).newick() == built
+        assert refined != built
+    with pytest.raises(ValueError, match="unknown refinement \"spr\": the refinements are none, nni"):
+        tritree.build_tree(d, names, method="nj", refine="spr")
+
+
 def test_pandas_frame():
     pandas = pytest.importorskip("pandas")
     frame = pandas.DataFrame(FIVE, index=FIVE_NAMES, columns=FIVE_NAMES)

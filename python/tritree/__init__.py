@@ -355,6 +355,7 @@ def build_tree(
     threads: int = 1,
     progress: Optional[Callable[[int, int], None]] = None,
     max_taxa: Optional[int] = None,
+    refine: Optional[str] = None,
 ) -> Tree:
     """Builds the tree of a distance matrix.
 
@@ -363,6 +364,11 @@ def build_tree(
     negative number is missing. names: the taxa's names, by default the
     frame's or matrix's, else t1..tn. method: one of methods(). threads:
     the threads a build may use; the tree is the same for any number.
+
+    refine: what is done to the tree of nj, bionj, mvr or mvr-fill once
+    built, "none" or "nni" (interchanges that shorten its balanced
+    minimum-evolution length); by default "nni" for Distances, as
+    tritree --alignment does, and "none" for a matrix.
 
     progress, unless None, is called on the calling thread (with the GIL)
     as the build goes, with the taxa placed (triangle) or the nodes joined
@@ -388,10 +394,14 @@ def build_tree(
     """
     limit = _max_taxa(max_taxa)
     if isinstance(distances, Distances) and names is None:
-        native = _tritree.build_tree_of_distances(distances._native, method, _threads(threads), progress)
+        native = _tritree.build_tree_of_distances(
+            distances._native, method, _threads(threads), progress, "nni" if refine is None else refine
+        )
         return Tree(native, distances.names)
     array, taxa = _array_and_names(distances, names, limit)
-    native = _tritree.build_tree(array, taxa, method, _threads(threads), progress, limit)
+    native = _tritree.build_tree(
+        array, taxa, method, _threads(threads), progress, limit, "none" if refine is None else refine
+    )
     return Tree(native, taxa)
 
 
@@ -662,6 +672,7 @@ def bootstrap_tree(
     alphabet: Optional[str] = None,
     threads: int = 1,
     progress: Optional[Callable[[int, int], None]] = None,
+    refine: str = "nni",
 ) -> Tree:
     """The tree of aligned sequences, each inner node labelled with the
     support of the branch above it among the trees of bootstrap replicates,
@@ -670,7 +681,9 @@ def bootstrap_tree(
     Each replicate draws the alignment's columns with replacement; the same
     seed gives the same replicates, and the same labels, for any number of
     threads. method: the main tree's and the replicates' (by default
-    mvr-fill, tritree --alignment's); metric: "fbp" or "tbe"; percent:
+    mvr-fill, tritree --alignment's); refine: what is done to each tree
+    once built, as for build_tree() (by default "nni", tritree
+    --alignment's); metric: "fbp" or "tbe"; percent:
     labels as percentages. progress, unless None, is called with each
     replicate done (from 1, in order) and their number; an exception it
     raises, or KeyboardInterrupt, stops the bootstrap and is raised. The
@@ -685,6 +698,6 @@ def bootstrap_tree(
     alignment = _alignment(sequences, alphabet)
     native = _tritree.bootstrap_tree(
         alignment, replicates, seed, method, metric, percent, model, gamma, min_sites, saturated, _threads(threads),
-        progress,
+        progress, refine,
     )
     return Tree(native, alignment.names)

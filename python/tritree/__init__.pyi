@@ -92,6 +92,7 @@ def bootstrap_tree(
     alphabet: Optional[Literal["dna", "protein"]] = None,
     threads: int = 1,
     progress: Optional[Callable[[int, int], None]] = None,
+    refine: str = "nni",
 ) -> Tree: ...
 def build_tree(
     distances: Any,
@@ -100,6 +101,7 @@ def build_tree(
     threads: int = 1,
     progress: Optional[Callable[[int, int], None]] = None,
     max_taxa: Optional[int] = None,
+    refine: Optional[str] = None,
 ) -> Tree: ...
 def branch_support(
     tree: Tree,

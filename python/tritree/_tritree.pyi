@@ -54,6 +54,7 @@ def build_tree(
     threads: int = 1,
     progress: Optional[Callable[[int, int], None]] = None,
     max_taxa: Optional[int] = None,
+    refine: str = "none",
 ) -> NativeTree: ...
 def complete(
     distances: npt.ArrayLike,
@@ -105,6 +106,7 @@ def build_tree_of_distances(
     method: str = "triangle",
     threads: int = 1,
     progress: Optional[Callable[[int, int], None]] = None,
+    refine: str = "none",
 ) -> NativeTree: ...
 def complete_distances(
     distances: NativeDistances, method: str = "triangle", progress: Optional[Callable[[int, int], None]] = None
@@ -122,6 +124,7 @@ def bootstrap_tree(
     saturated: Optional[float] = None,
     threads: int = 1,
     progress: Optional[Callable[[int, int], None]] = None,
+    refine: str = "none",
 ) -> NativeTree: ...
 def models() -> list[str]: ...
 def methods() -> list[str]: ...
