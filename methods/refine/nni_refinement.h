@@ -19,9 +19,9 @@ namespace tritree {
 // children) and its leaves stay where they are. A tree of fewer than four
 // taxa, or whose inner nodes other than the root do not all have two
 // children, is handed back as it stands.
+Tree RefinedByNni(const Tree& tree, const TriangularMatrix& distances, ThreadPool* pool, int rounds);
+
 // The rounds that a build's refinement makes at most.
 inline constexpr int kNniRounds = 20;
-
-Tree RefinedByNni(const Tree& tree, const TriangularMatrix& distances, ThreadPool* pool, int rounds);
 
 }  // namespace tritree
