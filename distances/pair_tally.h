@@ -35,14 +35,17 @@ struct PairTally {
   }
 };
 
-// The variance of a pair's cell of `sites` comparable sites, d(1 + d)/L:
-// the binomial variance of a share of differing sites, divided by the
-// sites, grown with the distance as the corrections of the models grow it;
-// -1 where the cell is missing.
+// The variance of a pair's cell of `sites` comparable sites, d(1 + d)³/L:
+// the binomial variance d/L of a short distance's share of differing
+// sites, grown with the distance as the corrections of the models grow it
+// (the form the alignment benchmark of docs/accuracy.md chose among
+// d^a(1 + d)^b/L and the delta-method variances); -1 where the cell is
+// missing.
 inline float VarianceOf(float cell, long sites) {
   if (cell < 0) return -1;
   const double d = cell;
-  return static_cast<float>(d * (1 + d) / static_cast<double>(sites));
+  const double grown = (1 + d) * (1 + d) * (1 + d);
+  return static_cast<float>(d * grown / static_cast<double>(sites));
 }
 
 // The rows of a triangle for n rows, each row's cells in `rows`; empty
