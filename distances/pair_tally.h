@@ -3,6 +3,7 @@
 // What a piece of pairs came to, for either alphabet: each pair's cell in
 // the matrix, and how many were left missing or capped and why.
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <span>
@@ -40,12 +41,14 @@ struct PairTally {
 // sites, grown with the distance as the corrections of the models grow it
 // (the form the alignment benchmark of docs/accuracy.md chose among
 // d^a(1 + d)^b/L and the delta-method variances); -1 where the cell is
-// missing.
+// missing. A variance beyond single precision, as a distance near
+// saturation can have, is the largest float, never infinite.
 inline float VarianceOf(float cell, long sites) {
   if (cell < 0) return -1;
   const double d = cell;
   const double grown = (1 + d) * (1 + d) * (1 + d);
-  return static_cast<float>(d * grown / static_cast<double>(sites));
+  return static_cast<float>(std::min(d * grown / static_cast<double>(sites),
+                                     double(std::numeric_limits<float>::max())));
 }
 
 // The rows of a triangle for n rows, each row's cells in `rows`; empty

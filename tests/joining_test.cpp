@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <random>
@@ -551,9 +552,10 @@ TEST(JoiningByHand, MinimumVarianceWeighsByTheVariancesGiven) {
 // with its path length in the first tree by their inverse variances, the
 // path length's variance ρp, a missing pair the path length. Worked by
 // hand on the caterpillar of six taxa: B-F measured 6 too long from few
-// sites (variance 100), A-B without a variance, A-E and C-D missing, every
-// other pair its path length with the variance d/1000; so ρ, over the 12
-// pairs with a variance, is (11/1000 + 100/25)/12.
+// sites (variance 100), A-F 12 too long with an infinite variance, A-B
+// without a variance, A-E and C-D missing, every other pair its path
+// length with the variance d/1000; so ρ, the geometric mean over the 11
+// pairs with a finite variance, is exp((10 ln(1/1000) + ln(100/25))/11).
 TEST(JoiningByHand, SecondRoundJoinsEachDistanceWithItsPathLength) {
   const Tree tree = ReadNewick("(A:8,B:9,(C:1,(D:9,(E:9,F:3):2):4):1);");
   const TriangularMatrix paths = PathLengths(tree, 6);
@@ -562,27 +564,27 @@ TEST(JoiningByHand, SecondRoundJoinsEachDistanceWithItsPathLength) {
     for (int j = 0; j < 6; ++j)
       if (i != j) rows[i][j] = paths(std::min(i, j), std::max(i, j));
   rows[1][5] = rows[5][1] = 25;                                   // B-F, 19 on the tree
+  rows[0][5] = rows[5][0] = 30;                                   // A-F, 18 on the tree
   rows[0][4] = rows[4][0] = rows[2][3] = rows[3][2] = kMissing;  // A-E, C-D
   SingleTriangularMatrix variances;
   for (int i = 0; i < 6; ++i) {
     std::span<float> row = variances.NewRow(static_cast<std::size_t>(5 - i));
-    for (int j = i + 1; j < 6; ++j)
-      row[static_cast<std::size_t>(j - i - 1)] = rows[i][j] < 0 || (i == 0 && j == 1) ? -1.0f
-                                                 : i == 1 && j == 5                 ? 100.0f
-                                                                                    : static_cast<float>(rows[i][j] / 1000);
+    for (int j = i + 1; j < 6; ++j) {
+      float& v = row[static_cast<std::size_t>(j - i - 1)];
+      v = static_cast<float>(rows[i][j] / 1000);
+      if (rows[i][j] < 0 || (i == 0 && j == 1)) v = -1;
+      if (i == 1 && j == 5) v = 100;
+      if (i == 0 && j == 5) v = std::numeric_limits<float>::infinity();
+    }
   }
   const DistanceMatrix given = DistanceMatrix::FromRows({"A", "B", "C", "D", "E", "F"}, rows);
   const CombinedWithPaths combined = CombineWithPaths(given, variances, tree, nullptr);
-  double ratio = 100.0 / 25;
-  for (int i = 0; i < 6; ++i)
-    for (int j = i + 1; j < 6; ++j)
-      if (rows[i][j] >= 0 && !(i == 0 && j == 1) && !(i == 1 && j == 5))
-        ratio += static_cast<double>(variances(i, j)) / rows[i][j];
-  ratio /= 12;
-  EXPECT_NEAR(ratio, (11.0 / 1000 + 4) / 12, 1e-9);
+  const double ratio = std::exp((10 * std::log(1.0 / 1000) + std::log(100.0 / 25)) / 11);
   const double w = ratio * 19;
   EXPECT_NEAR(combined.distances(1, 5), (25 * w + 19 * 100) / (100 + w), 1e-9);
-  EXPECT_NEAR(combined.variances(1, 5), 100 * w / (100 + w), 1e-4);
+  EXPECT_NEAR(combined.variances(1, 5), 100 * w / (100 + w), 1e-6);
+  EXPECT_EQ(combined.distances(0, 5), 18);  // an infinite variance: the path length
+  EXPECT_NEAR(combined.variances(0, 5), ratio * 18, 1e-6);
   EXPECT_EQ(combined.distances(0, 4), 24);  // missing: the path length
   EXPECT_NEAR(combined.variances(0, 4), ratio * 24, 1e-6);
   EXPECT_EQ(combined.distances(2, 3), 14);
@@ -590,11 +592,12 @@ TEST(JoiningByHand, SecondRoundJoinsEachDistanceWithItsPathLength) {
   EXPECT_LT(combined.variances(0, 1), 0);
   const double v = 10.0 / 1000, p = ratio * 10;  // C-F, on the tree
   EXPECT_NEAR(combined.distances(2, 5), 10, 1e-12);
-  EXPECT_NEAR(combined.variances(2, 5), v * p / (v + p), 1e-7);
+  EXPECT_NEAR(combined.variances(2, 5), v * p / (v + p), 1e-9);
 }
 
 // On a tree's own distances, pairs missing, mvr-fill with variances gives
-// the tree back (each path length is its distance); on 400 taxa with
+// the tree back (each path length is its distance), also when a variance
+// is infinite or the largest float, as near saturation; on 400 taxa with
 // noise, the second round's matrix is the same whatever the pool, cut in
 // pieces or not.
 TEST(JoiningByHand, SecondRoundWithVariancesKeepsATreeAndTheThreadsOut) {
@@ -611,10 +614,14 @@ TEST(JoiningByHand, SecondRoundWithVariancesKeepsATreeAndTheThreadsOut) {
     for (int j = i + 1; j < 6; ++j)
       row[static_cast<std::size_t>(j - i - 1)] = rows[i][j] < 0 ? -1.0f : static_cast<float>(rows[i][j] * (i + 1) / 100);
   }
+  variances(1, 5) = std::numeric_limits<float>::infinity();
+  variances(2, 4) = std::numeric_limits<float>::max();
   BuildOptions options;
   options.method = Method::kFilledMinimumVariance;
   options.variances = &variances;
-  const Tree built = *BuildTree(DistanceMatrix::FromRows({"A", "B", "C", "D", "E", "F"}, rows), options).tree;
+  const TreeResult result = BuildTree(DistanceMatrix::FromRows({"A", "B", "C", "D", "E", "F"}, rows), options);
+  ASSERT_TRUE(result.tree);
+  const Tree& built = *result.tree;
   for (int i = 0; i < 6; ++i)
     for (int j = i + 1; j < 6; ++j) EXPECT_NEAR(built.PathLength(i, j), paths(i, j), 1e-9) << i << " " << j;
 

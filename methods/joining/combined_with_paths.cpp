@@ -1,6 +1,7 @@
 #include "methods/joining/combined_with_paths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <stdexcept>
@@ -23,8 +24,8 @@ CombinedWithPaths CombineWithPaths(const DistanceMatrix& given, const SingleTria
   if (variances.size() != n) throw std::invalid_argument("the variances are not over the matrix's taxa");
   const auto count = static_cast<std::size_t>(n);
   const std::size_t rowsEach = std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1));
-  // ρ from each row's sum, the rows summed in order: the same for any
-  // number of pieces.
+  // ρ, the geometric mean, from each row's sum of logarithms, the rows
+  // summed in order: the same for any number of pieces.
   std::vector<double> rowRatios(count, 0.0);
   std::vector<long> rowPairs(count, 0);
   InPieces(pool, count, rowsEach, [&](std::size_t, std::size_t first, std::size_t last) {
@@ -32,14 +33,15 @@ CombinedWithPaths CombineWithPaths(const DistanceMatrix& given, const SingleTria
       const std::span<const float> v = variances.Row(static_cast<int>(i));
       for (std::size_t j = i + 1; j < count; ++j) {
         const double d = given(static_cast<int>(i), static_cast<int>(j));
-        if (d > 0 && v[j - i - 1] >= 0) rowRatios[i] += v[j - i - 1] / d, ++rowPairs[i];
+        if (d > 0 && v[j - i - 1] > 0 && std::isfinite(v[j - i - 1]))
+          rowRatios[i] += std::log(v[j - i - 1] / d), ++rowPairs[i];
       }
     }
   });
   double ratioSum = 0;
   long pairs = 0;
   for (std::size_t i = 0; i < count; ++i) ratioSum += rowRatios[i], pairs += rowPairs[i];
-  const double ratio = pairs > 0 ? ratioSum / static_cast<double>(pairs) : 1.0;
+  const double ratio = pairs > 0 ? std::exp(ratioSum / static_cast<double>(pairs)) : 1.0;
 
   std::vector<int> leafOf(count);
   for (int t = 0; t < n; ++t) leafOf[static_cast<std::size_t>(t)] = tree.LeafOf(t);
@@ -62,10 +64,14 @@ CombinedWithPaths CombineWithPaths(const DistanceMatrix& given, const SingleTria
         const double variance = v[j - i - 1];
         double& cell = rows[i][j - i - 1];
         float& cellVariance = varianceRows[i][j - i - 1];
-        if (d < 0 || variance < 0) {
-          // Missing, or measured without a variance: the path length.
+        if (d < 0 || !(variance >= 0)) {
+          // Missing: the path length; measured without a variance: as it is.
           cell = d < 0 ? path : d;
           cellVariance = static_cast<float>(d < 0 ? pathVariance : -1.0);
+        } else if (std::isinf(variance)) {
+          // Known to tell nothing.
+          cell = path;
+          cellVariance = static_cast<float>(pathVariance);
         } else if (variance + pathVariance > 0) {
           cell = (d * pathVariance + path * variance) / (variance + pathVariance);
           cellVariance = static_cast<float>(variance * pathVariance / (variance + pathVariance));
