@@ -226,7 +226,7 @@ Rows Replaced(Rows rows, double missing, double saturated) {
 
 // The variances of ComputeDistances for the rows after Replaced: none
 // where a pair is missing, and for a saturated pair given a distance r in
-// place of its mark m, the variance d(1 + d)/L that r has with the same
+// place of its mark m, the variance d(1 + d)³/L that r has with the same
 // sites.
 tritree::SingleTriangularMatrix VariancesOf(const Rows& rows, const Rows& measured,
                                             const tritree::SingleTriangularMatrix& variances) {
@@ -237,7 +237,8 @@ tritree::SingleTriangularMatrix VariancesOf(const Rows& rows, const Rows& measur
     for (std::size_t j = i + 1; j < rows.size(); ++j) {
       const double r = rows[i][j], m = measured[i][j];
       float& v = row[j - i - 1];
-      v = r < 0 ? -1.0f : r == m ? given[j - i - 1] : static_cast<float>(given[j - i - 1] * r * (1 + r) / (m * (1 + m)));
+      const auto grown = [](double d) { return d * (1 + d) * (1 + d) * (1 + d); };
+      v = r < 0 ? -1.0f : r == m ? given[j - i - 1] : static_cast<float>(given[j - i - 1] * grown(r) / grown(m));
     }
   }
   return result;

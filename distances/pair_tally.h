@@ -3,6 +3,7 @@
 // What a piece of pairs came to, for either alphabet: each pair's cell in
 // the matrix, and how many were left missing or capped and why.
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <span>
@@ -35,14 +36,19 @@ struct PairTally {
   }
 };
 
-// The variance of a pair's cell of `sites` comparable sites, d(1 + d)/L:
-// the binomial variance of a share of differing sites, divided by the
-// sites, grown with the distance as the corrections of the models grow it;
-// -1 where the cell is missing.
+// The variance of a pair's cell of `sites` comparable sites, d(1 + d)³/L:
+// the binomial variance d/L of a short distance's share of differing
+// sites, grown with the distance as the corrections of the models grow it
+// (the form the alignment benchmark of docs/accuracy.md chose among
+// d^a(1 + d)^b/L and the delta-method variances); -1 where the cell is
+// missing. A variance beyond single precision, as a distance near
+// saturation can have, is the largest float, never infinite.
 inline float VarianceOf(float cell, long sites) {
   if (cell < 0) return -1;
   const double d = cell;
-  return static_cast<float>(d * (1 + d) / static_cast<double>(sites));
+  const double grown = (1 + d) * (1 + d) * (1 + d);
+  return static_cast<float>(std::min(d * grown / static_cast<double>(sites),
+                                     double(std::numeric_limits<float>::max())));
 }
 
 // The rows of a triangle for n rows, each row's cells in `rows`; empty

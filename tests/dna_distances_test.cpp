@@ -77,12 +77,12 @@ TEST_P(DnaDistancesVsReference, SameDistancesMissingAndCountsOnEveryThreadCount)
             reference::DnaDistance(c.model, alignment.row(i), alignment.row(j), frequencies, c.gamma);
         const double got = one.matrix(i, j);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", pair " + std::to_string(i) + "-" + std::to_string(j));
-        // The variance of a measured distance d of L sites, d(1 + d)/L.
+        // The variance of a measured distance d of L sites, d(1 + d)³/L.
         const float variance = one.variances(i, j);
         if (got < 0)
           EXPECT_LT(variance, 0);
         else
-          EXPECT_FLOAT_EQ(variance, static_cast<float>(got * (1 + got) / static_cast<double>(want.sites)));
+          EXPECT_FLOAT_EQ(variance, static_cast<float>(got * std::pow(1 + got, 3) / static_cast<double>(want.sites)));
         if (want.sites < options.minSites) {
           ++tooFew;
           EXPECT_LT(got, 0);

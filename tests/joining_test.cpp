@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <random>
@@ -20,12 +22,15 @@
 #include <vector>
 
 #include "matrix_generator.h"
+#include "methods/joining/combined_with_paths.h"
 #include "random_tree.h"
 #include "reference/reference_joining.h"
 #include "square.h"
 #include "tree_compare.h"
 #include "tritree/build.h"
 #include "tritree/newick.h"
+#include "tritree/path_lengths.h"
+#include "tritree/thread_pool.h"
 
 namespace tritree {
 namespace {
@@ -493,10 +498,10 @@ TEST(JoiningByHand, MinimumVarianceWeighsEachPartner) {
 }
 
 // Variances given beside the matrix replace MVR's own, the distances
-// themselves: given as the distances, they give the same tree bit for bit;
+// themselves: given as the distances, they give MVR's tree bit for bit;
 // given from sites shared (few for the pairs of E), another one, the same
-// on any number of threads, and mvr-fill's second round takes each filled
-// pair as no surer than the least sure pair given.
+// on any number of threads, for mvr and for mvr-fill, whose second round
+// also leans on them (next test).
 TEST(JoiningByHand, MinimumVarianceWeighsByTheVariancesGiven) {
   const std::vector<std::vector<double>> rows = {{0, 18, 10, 22, kMissing, 18},
                                                  {18, 0, 11, 23, 25, 20},
@@ -523,8 +528,10 @@ TEST(JoiningByHand, MinimumVarianceWeighsByTheVariancesGiven) {
     BuildOptions options;
     options.method = method;
     const std::string own = WriteNewick(*BuildTree(matrix, options).tree);
-    options.variances = &asDistances;
-    EXPECT_EQ(WriteNewick(*BuildTree(matrix, options).tree), own);
+    if (method == Method::kMinimumVariance) {
+      options.variances = &asDistances;
+      EXPECT_EQ(WriteNewick(*BuildTree(matrix, options).tree), own);
+    }
     options.variances = &bySites;
     const std::string weighed = WriteNewick(*BuildTree(matrix, options).tree);
     EXPECT_NE(weighed, own);
@@ -539,6 +546,112 @@ TEST(JoiningByHand, MinimumVarianceWeighsByTheVariancesGiven) {
   const std::string own = WriteNewick(*BuildTree(matrix, bionj).tree);
   bionj.variances = &bySites;
   EXPECT_EQ(WriteNewick(*BuildTree(matrix, bionj).tree), own);
+}
+
+// mvr-fill's second round, with variances: each measured distance joined
+// with its path length in the first tree by their inverse variances, the
+// path length's variance ρp, a missing pair the path length. Worked by
+// hand on the caterpillar of six taxa: B-F measured 6 too long from few
+// sites (variance 100), A-F 12 too long with an infinite variance, A-B
+// without a variance, A-E and C-D missing, every other pair its path
+// length with the variance d/1000; so ρ, the geometric mean over the 11
+// pairs with a finite variance, is exp((10 ln(1/1000) + ln(100/25))/11).
+TEST(JoiningByHand, SecondRoundJoinsEachDistanceWithItsPathLength) {
+  const Tree tree = ReadNewick("(A:8,B:9,(C:1,(D:9,(E:9,F:3):2):4):1);");
+  const TriangularMatrix paths = PathLengths(tree, 6);
+  std::vector<std::vector<double>> rows(6, std::vector<double>(6, 0.0));
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j)
+      if (i != j) rows[i][j] = paths(std::min(i, j), std::max(i, j));
+  rows[1][5] = rows[5][1] = 25;                                   // B-F, 19 on the tree
+  rows[0][5] = rows[5][0] = 30;                                   // A-F, 18 on the tree
+  rows[0][4] = rows[4][0] = rows[2][3] = rows[3][2] = kMissing;  // A-E, C-D
+  SingleTriangularMatrix variances;
+  for (int i = 0; i < 6; ++i) {
+    std::span<float> row = variances.NewRow(static_cast<std::size_t>(5 - i));
+    for (int j = i + 1; j < 6; ++j) {
+      float& v = row[static_cast<std::size_t>(j - i - 1)];
+      v = static_cast<float>(rows[i][j] / 1000);
+      if (rows[i][j] < 0 || (i == 0 && j == 1)) v = -1;
+      if (i == 1 && j == 5) v = 100;
+      if (i == 0 && j == 5) v = std::numeric_limits<float>::infinity();
+    }
+  }
+  const DistanceMatrix given = DistanceMatrix::FromRows({"A", "B", "C", "D", "E", "F"}, rows);
+  const CombinedWithPaths combined = CombineWithPaths(given, variances, tree, nullptr);
+  const double ratio = std::exp((10 * std::log(1.0 / 1000) + std::log(100.0 / 25)) / 11);
+  const double w = ratio * 19;
+  EXPECT_NEAR(combined.distances(1, 5), (25 * w + 19 * 100) / (100 + w), 1e-9);
+  EXPECT_NEAR(combined.variances(1, 5), 100 * w / (100 + w), 1e-6);
+  EXPECT_EQ(combined.distances(0, 5), 18);  // an infinite variance: the path length
+  EXPECT_NEAR(combined.variances(0, 5), ratio * 18, 1e-6);
+  EXPECT_EQ(combined.distances(0, 4), 24);  // missing: the path length
+  EXPECT_NEAR(combined.variances(0, 4), ratio * 24, 1e-6);
+  EXPECT_EQ(combined.distances(2, 3), 14);
+  EXPECT_EQ(combined.distances(0, 1), 17);  // no variance: as given, still without one
+  EXPECT_LT(combined.variances(0, 1), 0);
+  const double v = 10.0 / 1000, p = ratio * 10;  // C-F, on the tree
+  EXPECT_NEAR(combined.distances(2, 5), 10, 1e-12);
+  EXPECT_NEAR(combined.variances(2, 5), v * p / (v + p), 1e-9);
+}
+
+// On a tree's own distances, pairs missing, mvr-fill with variances gives
+// the tree back (each path length is its distance), also when a variance
+// is infinite or the largest float, as near saturation; on 400 taxa with
+// noise, the second round's matrix is the same whatever the pool, cut in
+// pieces or not.
+TEST(JoiningByHand, SecondRoundWithVariancesKeepsATreeAndTheThreadsOut) {
+  const Tree truth = ReadNewick("(A:8,B:9,(C:1,(D:9,(E:9,F:3):2):4):1);");
+  const TriangularMatrix paths = PathLengths(truth, 6);
+  std::vector<std::vector<double>> rows(6, std::vector<double>(6, 0.0));
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j)
+      if (i != j) rows[i][j] = paths(std::min(i, j), std::max(i, j));
+  rows[0][4] = rows[4][0] = rows[2][3] = rows[3][2] = kMissing;
+  SingleTriangularMatrix variances;
+  for (int i = 0; i < 6; ++i) {
+    std::span<float> row = variances.NewRow(static_cast<std::size_t>(5 - i));
+    for (int j = i + 1; j < 6; ++j)
+      row[static_cast<std::size_t>(j - i - 1)] = rows[i][j] < 0 ? -1.0f : static_cast<float>(rows[i][j] * (i + 1) / 100);
+  }
+  variances(1, 5) = std::numeric_limits<float>::infinity();
+  variances(2, 4) = std::numeric_limits<float>::max();
+  BuildOptions options;
+  options.method = Method::kFilledMinimumVariance;
+  options.variances = &variances;
+  const TreeResult result = BuildTree(DistanceMatrix::FromRows({"A", "B", "C", "D", "E", "F"}, rows), options);
+  ASSERT_TRUE(result.tree);
+  const Tree& built = *result.tree;
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) EXPECT_NEAR(built.PathLength(i, j), paths(i, j), 1e-9) << i << " " << j;
+
+  constexpr int kTaxa = 400;
+  std::mt19937 random(28);
+  const Tree grown = GrowRandomTreeShape(kTaxa, 0.01, 0.1, random);
+  const TriangularMatrix lengths = PathLengths(grown, kTaxa);
+  std::uniform_real_distribution<double> noise(0.8, 1.2), chance(0, 1);
+  std::vector<std::string> names;
+  Square square(kTaxa, std::vector<double>(kTaxa, 0.0));
+  SingleTriangularMatrix noisyVariances;
+  for (int i = 0; i < kTaxa; ++i) {
+    names.push_back(grown.node(grown.LeafOf(i)).name);
+    std::span<float> row = noisyVariances.NewRow(static_cast<std::size_t>(kTaxa - 1 - i));
+    for (int j = i + 1; j < kTaxa; ++j) {
+      const bool missing = chance(random) < 0.1;
+      square[i][j] = square[j][i] = missing ? kMissing : lengths(i, j) * noise(random);
+      row[static_cast<std::size_t>(j - i - 1)] = missing ? -1.0f : static_cast<float>(square[i][j] * chance(random));
+    }
+  }
+  const DistanceMatrix noisy = DistanceMatrix::FromRows(names, square);
+  const CombinedWithPaths alone = CombineWithPaths(noisy, noisyVariances, grown, nullptr);
+  ThreadPool pool(4);
+  const CombinedWithPaths shared = CombineWithPaths(noisy, noisyVariances, grown, &pool);
+  for (int i = 0; i < kTaxa; ++i) {
+    const std::span<const double> a = alone.distances.Row(i), b = shared.distances.Row(i);
+    const std::span<const float> va = alone.variances.Row(i), vb = shared.variances.Row(i);
+    ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin())) << i;
+    ASSERT_TRUE(std::equal(va.begin(), va.end(), vb.begin())) << i;
+  }
 }
 
 // Identical taxa, as duplicated samples give, have distances and variances

@@ -207,7 +207,7 @@ TEST(ProteinDistances, FastMatchReferenceOnAnyThreads) {
         if (d < 0)
           EXPECT_LT(one.variances(i, j), 0);
         else
-          EXPECT_FLOAT_EQ(one.variances(i, j), static_cast<float>(d * (1 + d) / static_cast<double>(expected.sites)));
+          EXPECT_FLOAT_EQ(one.variances(i, j), static_cast<float>(d * std::pow(1 + d, 3) / static_cast<double>(expected.sites)));
         if (!expected.distance) {
           ++saturated;
           EXPECT_LT(one.matrix(i, j), 0);

@@ -44,7 +44,10 @@ enum class Method {
   kMinimumVariance,
   // MVR*, then the missing distances filled with the path lengths of its
   // tree and MVR again on the complete matrix: the most accurate on
-  // incomplete matrices, for about twice the time of MVR*. On a complete
+  // incomplete matrices, for about twice the time of MVR*. With
+  // BuildOptions::variances, the second round also joins each measured
+  // distance with its path length by their inverse variances, a path
+  // length as sure as a measured distance of its length. On a complete
   // matrix, MVR.
   kFilledMinimumVariance,
 };
@@ -100,7 +103,9 @@ struct BuildOptions {
   // When set, the variance of each distance, a triangle over the same taxa
   // (negative where none is known), for MVR and mvr-fill to weigh the
   // distances by instead of taking a distance's variance as proportional
-  // to the distance itself. The other methods do not read it.
+  // to the distance itself (and, for mvr-fill, to steady the measured
+  // distances with the first tree's path lengths; see kFilledMinimumVariance).
+  // The other methods do not read it.
   const SingleTriangularMatrix* variances = nullptr;
   // What is done to the tree once built; the triangle method does not read
   // it.

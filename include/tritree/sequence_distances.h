@@ -62,9 +62,9 @@ struct SequenceDistances {
   long pairsSaturated = 0;    // left missing, or capped with saturatedCap
   // With SequenceDistanceOptions::variances, a triangle over the same rows:
   // each measured (or capped) distance d of L comparable sites has the
-  // variance d(1 + d)/L, which falls with the sites the pair shares;
-  // negative where the distance is missing. Empty otherwise. For
-  // BuildOptions::variances.
+  // variance d(1 + d)³/L (at most the largest float), which falls with the
+  // sites the pair shares; negative where the distance is missing. Empty
+  // otherwise. For BuildOptions::variances.
   SingleTriangularMatrix variances;
 };
 

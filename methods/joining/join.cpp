@@ -15,6 +15,7 @@
 #include "core/distance_storage.h"
 #include "core/message_of.h"
 #include "core/progress_steps.h"
+#include "methods/joining/combined_with_paths.h"
 #include "methods/joining/neighbor_joining.h"
 #include "methods/method_entries.h"
 #include "methods/refine/nni_refinement.h"
@@ -145,9 +146,9 @@ bool NeighborJoining::Load() {
 }
 
 // The variances given beside the distances. A known distance without one
-// (a path length that mvr-fill put in its place) is taken as no surer than
-// the least sure pair given: its distance times the largest ratio of
-// variance to distance among them.
+// (a caller's triangle may lack some) is taken as no surer than the least
+// sure pair given: its distance times the largest ratio of variance to
+// distance among them.
 void NeighborJoining::LoadVariances(const SingleTriangularMatrix& given) {
   const int n = taxa_;
   if (given.size() != n) throw std::invalid_argument("the variances are not over the matrix's taxa");
@@ -426,7 +427,9 @@ namespace {
 
 // MVR* leaves a tree whose path lengths are good estimates of the missing
 // distances; with them in place, the complete matrix gives MVR its full
-// information, and the second tree is more accurate than the first.
+// information, and the second tree is more accurate than the first. With
+// the distances' variances, the path lengths also steady the measured
+// distances (CombineWithPaths).
 TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options) {
   if (options.method != Method::kFilledMinimumVariance) return JoinOnce(std::move(matrix), options);
   BuildOptions minimumVariance = options;
@@ -453,9 +456,17 @@ TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options) {
   };
   TreeResult first = JoinOnce(std::move(matrix), round(0));
   if (!first.tree) return first;
-  DistanceMatrix filled(given.names(), Filled(given, *first.tree, filling), given.averaged());
+  BuildOptions secondRound = round(1);
+  CombinedWithPaths combined;
+  if (options.variances) {
+    combined = CombineWithPaths(given, *options.variances, *first.tree, filling);
+    secondRound.variances = &combined.variances;
+  } else {
+    combined.distances = Filled(given, *first.tree, filling);
+  }
+  DistanceMatrix filled(given.names(), std::move(combined.distances), given.averaged());
   given = DistanceMatrix();
-  TreeResult second = JoinOnce(std::move(filled), round(1));
+  TreeResult second = JoinOnce(std::move(filled), secondRound);
   second.messages.insert(second.messages.begin(), first.messages.begin(), first.messages.end());
   return second;
 }
