@@ -45,7 +45,7 @@ build=$root/build-afl
 # for two threads, 10 for three; layout (default square lower upper strict
 # pairs table = 0..6) plus 7 times the datasets choice (none 2 all 3) plus
 # 28 for --failed-as; the program's own options (tritree: 1 negative as
-# zero, 2 quote all; tritree-complete: 1 drop unplaced, 2 times the output
+# zero, 2 quote all, 4 -o; tritree-complete: 1 drop unplaced, 2 times the output
 # layout as for the input).
 selector() { printf "\\x$(printf %02x "$1")\\x$(printf %02x "$2")\\x$(printf %02x "$3")"; }
 
@@ -172,6 +172,10 @@ write_pairs_seeds() {
   printf 'query\treference\tdistance\rA\tB\t1\rA\tC\t2\r' | seed "$dir" carriage-returns 0 0 0
   printf 'A B 1\nA C 2\nB C 2\n\nquery reference distance\n\nX Y 1\nX Z 2\nY Z 2\n' | seed "$dir" header-only-dataset 0 2 0
   printf 'A B 1\r\nA C 2\r\nB C 2\r\n' | seed "$dir" crlf 1 0 0
+  # -o: a tree, a failure, and datasets with a failure after a tree.
+  seed "$dir" output 1 0 4 <"$pairs"
+  printf 'A B 1\nA C\n' | seed "$dir" output-failed 0 0 4
+  { cat "$pairs"; printf '\nA B 1\n\n\n'; cat "$pairs"; } | seed "$dir" output-datasets 2 2 5
   # More taxa than --max-taxa allows, and just as many.
   printf 'a b 1\nc d 1\ne f 1\ng h 1\n' | seed "$dir" max-taxa-past 1 24 0
   printf 'a b 1\na c 1\nb c 2\nd e 1\nd f 2\ne f 1\na d 3\n' | seed "$dir" max-taxa-at 2 24 0
@@ -222,6 +226,10 @@ write_table_seeds() {
   printf ',A,B\nA,0,1\n\nB,1,0\n' | seed "$dir" blank-line 0 0 0
   printf ',A,B,C\rA,0,1,2\rB,1,0,3\rC,2,3,0\r' | seed "$dir" carriage-returns 0 0 0
   printf ',A,B,C\r\nA,0,1,2\r\nB,1,0,3\r\nC,2,3,0\r\n' | seed "$dir" crlf 2 0 0
+  # -o: a tree, a failure, and datasets with a failure after a tree.
+  seed "$dir" output 3 0 6 <"$table"
+  printf ',A,B,C\nA,0,1,2\nB,1,0\n' | seed "$dir" output-failed 1 4 4
+  { cat "$table"; echo; printf ',A,B\nA,0,1\n'; } | seed "$dir" output-datasets 0 2 4
   printf ',a,b,c,d,e,f,g\na,0,1,1,1,1,1,1\nb,1,0,1,1,1,1,1\nc,1,1,0,1,1,1,1\nd,1,1,1,0,1,1,1\ne,1,1,1,1,0,1,1\nf,1,1,1,1,1,0,1\ng,1,1,1,1,1,1,0\n' |
     seed "$dir" max-taxa-past 1 24 0
   rm -r "$tmp"
@@ -230,7 +238,8 @@ write_table_seeds() {
 # tritree-support's selector: byte 0 the metric (none fbp tbe = 0..2), or 9
 # for --consensus, plus 12 for two threads, 24 for three; byte 1 --root
 # (none midpoint outgroup:A outgroup:A,B = 0..3) plus 4 for --percent, 8 for
-# --quote=all; byte 2 1 for the replicates on standard input. The input is
+# --quote=all; byte 2 1 for the replicates on standard input, plus 2 for
+# -o. The input is
 # the main tree's line, then the replicates (for --consensus, replicates
 # only).
 write_support_seeds() {
@@ -275,6 +284,11 @@ write_support_seeds() {
   printf '((A,B),C\n((A,B),(C,D));\n' | seed "$dir" main-error 0 0 0
   printf '((A:1,B:2):1,(C:1,D:-0.5):2,E:3);\n((A,E),(B,C),D);\n' | seed "$dir" negative-midpoint 0 1 0
   printf '((A,B),(C,D),(E,F));\n((A,B),(C,D),(E,F));\n((A,B),(C,E),(D,F));\n((A,B),(C,D),E,F);\n' | seed "$dir" consensus-percent 9 4 0
+  # -o: a tree, a consensus, failures of both.
+  cat "$main" "$reps" | seed "$dir" output 1 4 2
+  seed "$dir" output-consensus 9 0 3 <"$reps"
+  printf '(((A:1,B:1):0.5,C:2):0.25,(D:1,(E:1,F:1):0.5):0.25);\n((A,B),(C,X),(E,Y));\n' | seed "$dir" output-failed 2 0 2
+  printf '((A,B),(C,D));\n((A,B),\n' | seed "$dir" output-consensus-failed 9 1 2
   # A name at the limit of 64 KiB.
   local name
   name=$(head -c 65536 /dev/zero | tr '\0' N)

@@ -22,10 +22,19 @@
 //     for tritree's triangle method a notice on standard output;
 //     tritree-support's standard error then ends in a line of its own name;
 //   - a run that ends with status 0 wrote a result; tritree-support's is
-//     exactly one Newick line.
+//     exactly one Newick line;
+//   - with -o (tritree and tritree-support, when the selector says so; the
+//     file first holds a line "old"), the result goes to the file and not
+//     to standard output; a failed run leaves the file as it was (or, for
+//     tritree, holding no result: --failed-as's line or the trees of the
+//     datasets before the failure); no temporary file is left beside it.
 
+#include <dirent.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,12 +78,15 @@ struct Choice {
   // from standard input.
   bool consensus = false;
   bool replicatesOnStdin = false;
+  // -o FOLDER/out.nwk.
+  bool output = false;
 };
 
 // Byte 0: the method (mod 5) and the threads (1, 2 or 3); byte 1: the
 // layout (none given, or one of six), the datasets (none given, 2, all or
-// 3) and --failed-as; byte 2: tritree's --negative-as-zero and --quote=all,
-// or tritree-complete's --drop-unplaced and --output-format. With a fixed
+// 3) and --failed-as; byte 2: tritree's --negative-as-zero, --quote=all
+// and -o (bits 0, 1, 2), or tritree-complete's --drop-unplaced and
+// --output-format. With a fixed
 // layout, byte 1 chooses the datasets (mod 4), --failed-as (bit 2),
 // --similarity (none, percent, fraction: byte / 8 mod 3) and a --max-taxa
 // of 6 (byte / 24 mod 2).
@@ -113,6 +125,7 @@ Choice Arguments(unsigned char method, unsigned char layout, unsigned char extra
   } else {
     if (extra & 1) a.push_back("--negative-as-zero");
     if (extra & 2) a.push_back("--quote=all");
+    choice.output = (extra & 4) != 0;
   }
   return choice;
 }
@@ -121,7 +134,7 @@ Choice Arguments(unsigned char method, unsigned char layout, unsigned char extra
 // --consensus=majority (byte / 3 mod 4 == 3), and the threads (1, 2 or 3:
 // byte / 12 mod 3); byte 1: --root (none, midpoint, outgroup:A,
 // outgroup:A,B: mod 4), --percent (bit 2) and --quote=all (bit 3); byte 2:
-// the replicates read from standard input (bit 0).
+// the replicates read from standard input (bit 0) and -o (bit 1).
 Choice SupportArguments(unsigned char metric, unsigned char shape, unsigned char extra) {
   static const char* const kMetrics[] = {nullptr, "fbp", "tbe"};
   static const char* const kRoots[] = {nullptr, "midpoint", "outgroup:A", "outgroup:A,B"};
@@ -139,7 +152,25 @@ Choice SupportArguments(unsigned char metric, unsigned char shape, unsigned char
   if (shape & 4) a.push_back("--percent");
   if (shape & 8) a.push_back("--quote=all");
   choice.replicatesOnStdin = (extra & 1) != 0;
+  choice.output = (extra & 2) != 0;
   return choice;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 int MemoryFile(const char* name) {
@@ -205,6 +236,23 @@ bool EndsInOwnLine(const std::string& err) {
   return err.compare(from, 17, "tritree-support: ") == 0 && err.size() - 1 > from + 17;
 }
 
+// The folder of -o's file: one for each fuzzer (the forkserver is every
+// run's parent), emptied before each run, since a run killed for taking
+// too long leaves its files behind.
+std::string OutputFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/tritree-afl-" + std::to_string(static_cast<long>(getppid()));
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::perror(folder.c_str());
+    std::_Exit(3);
+  }
+  for (const std::string& name : FilesIn(folder)) unlink((folder + "/" + name).c_str());
+  return folder;
+}
+
+constexpr const char* kOldOutput = "old\n";
+
 [[noreturn]] void Broken(int stderrCopy, const std::string& what, int status, const std::string& out,
                          const std::string& err) {
   const std::string text = "afl harness: " + what + " (status " + std::to_string(status) + ")\n--- stdout\n" +
@@ -212,6 +260,34 @@ bool EndsInOwnLine(const std::string& err) {
   if (write(stderrCopy, text.data(), text.size()) < 0) {
   }
   std::abort();
+}
+
+// The promises of a run with -o.
+void CheckOutput(const Choice& choice, const std::string& folder, int stderrCopy, int status,
+                 const std::string& printed, const std::string& errors) {
+  const std::vector<std::string> left = FilesIn(folder);
+  if (left.size() != 1 || left[0] != "out.nwk")
+    Broken(stderrCopy, "-o left " + std::to_string(left.size()) + " files in its folder", status, printed, errors);
+  const std::string written = FileText(folder + "/out.nwk");
+  const bool kept = written == kOldOutput;
+  if (!kept && written.starts_with(kOldOutput))
+    Broken(stderrCopy, "-o added to the old file", status, printed, "-o: " + written);
+  if (kSupport) {
+    if (!printed.empty()) Broken(stderrCopy, "standard output written with -o", status, printed, errors);
+    if (status == 1 && !kept) Broken(stderrCopy, "-o replaced by a failed run", status, printed, "-o: " + written);
+    if (status == 1 && !EndsInOwnLine(errors))
+      Broken(stderrCopy, "a failed run that does not end in a line saying why", status, printed, errors);
+    if (status == 0 && !OneNewickLine(written))
+      Broken(stderrCopy, "-o holds not one Newick line after status 0", status, printed, "-o: " + written);
+    return;
+  }
+  if (HasResult(printed)) Broken(stderrCopy, "a result on standard output with -o", status, printed, errors);
+  if (status == 1 && !choice.severalDatasets && HasResult(written))
+    Broken(stderrCopy, "-o holds a result of a failed run", status, printed, "-o: " + written);
+  if (status == 1 && errors.empty() && !(choice.triangle && !printed.empty()))
+    Broken(stderrCopy, "a failed run that says nothing", status, printed, errors);
+  if (status == 0 && !HasResult(written))
+    Broken(stderrCopy, "-o holds no result after status 0", status, printed, "-o: " + written);
 }
 
 }  // namespace
@@ -247,6 +323,13 @@ int main(int argc, char** argv) {
     choice.arguments.push_back(FdPath(MemoryFileOf("input", rest)));
   }
 
+  std::string folder;
+  if (choice.output) {
+    folder = OutputFolder();
+    std::ofstream(folder + "/out.nwk") << kOldOutput;
+    choice.arguments.insert(choice.arguments.begin() + 1, "--output=" + folder + "/out.nwk");
+  }
+
   const int out = MemoryFile("stdout");
   const int err = MemoryFile("stderr");
   const int stderrCopy = dup(STDERR_FILENO);
@@ -273,6 +356,12 @@ int main(int argc, char** argv) {
     }
   }
   if (status != 0 && status != 1) Broken(stderrCopy, "exit status not 0 or 1", status, printed, errors);
+  if (choice.output) {
+    CheckOutput(choice, folder, stderrCopy, status, printed, errors);
+    for (const std::string& name : FilesIn(folder)) unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+    return 0;
+  }
   if (kSupport) {
     if (status == 1 && !printed.empty())
       Broken(stderrCopy, "standard output written by a failed run", status, printed, errors);
