@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,15 +61,15 @@ class PairReader {
   };
 
   // The first line is a header when its third field is not a number.
-  bool IsHeader(std::string_view line) const {
-    const std::vector<std::string_view> fields = FieldsOf(line, separator_);
+  bool IsHeader(std::string_view line) {
+    const std::vector<std::string_view> fields = Fields(line, lines_.number());
     float value;
     return fields.size() >= 3 && !ParseDistance(fields[2], value);
   }
 
   void ReadPair(std::string_view line) {
     const int number = lines_.number();
-    const std::vector<std::string_view> fields = FieldsOf(line, separator_);
+    const std::vector<std::string_view> fields = Fields(line, number);
     if (fields.size() < 3) {
       FailAtField(number, 0,
                   "expected two names and a distance, found " + std::to_string(fields.size()) +
@@ -92,6 +93,14 @@ class PairReader {
                       " was given already on line " + std::to_string(given->second));
     }
     pairs_.push_back({from, to, distance, linesOf_.contains(Key(to, from))});
+  }
+
+  // A tab- or comma-separated list may quote its fields as spreadsheets
+  // and R write CSV; the quotes are not part of the names.
+  std::vector<std::string_view> Fields(std::string_view line, int number) {
+    if (separator_ == Separator::kBlanks) return FieldsOf(line, separator_);
+    held_.clear();
+    return QuotedFieldsOf(line, separator_, number, held_);
   }
 
   static std::uint64_t Key(int from, int to) {
@@ -137,6 +146,7 @@ class PairReader {
   // The line of each pair, in the direction listed.
   std::unordered_map<std::uint64_t, int> linesOf_;
   std::vector<Pair> pairs_;
+  std::deque<std::string> held_;  // the fields of the line read that quotes had to change
 };
 
 }  // namespace

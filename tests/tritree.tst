@@ -269,6 +269,9 @@ no-hint-square-without-count status=1 in="a 0 1 2\nb 1 0 3\nc 2 3 0\n" err="trit
 similarity-percent-lower in="4\na\nb 95\nc 90 90\nd 80 80 0\n" out="(b:0.02500,c:0.07500,(a:0.02500,d:0.17500):0.00000);\n" $ $TRITREE --similarity percent --format lower
 similarity-fraction-table in=",a,b,c,d\na,1,0.95,0.9,0.8\nb,0.95,1,0.9,0.8\nc,0.9,0.9,1,0.8\nd,0.8,0.8,0.8,1\n" out="(a:0.02500,b:0.02500,(c:0.05000,d:0.15000):0.02500);\n" $ $TRITREE --similarity fraction --format table
 similarity-fraction-quoted-table in="\"\",\"a\",\"b\",\"c\",\"d\"\n\"a\",\"1\",\"0.95\",\"0.9\",\"0.8\"\n\"b\",\"0.95\",\"1\",\"0.9\",\"0.8\"\n\"c\",\"0.9\",\"0.9\",\"1\",\"0.8\"\n\"d\",\"0.8\",\"0.8\",\"0.8\",\"1\"\n" out="(a:0.02500,b:0.02500,(c:0.05000,d:0.15000):0.02500);\n" $ $TRITREE --similarity fraction --format table
+# A pair list written as CSV by R or a spreadsheet: quoted names, a
+# comma inside one, a doubled quote, a quoted distance.
+pairs-quoted-csv in="\"query\",\"reference\",\"distance\"\n\"a\",\"b\",0.1\n\"a\",\"c, the \"\"third\"\"\",0.3\n\"b\",\"c, the \"\"third\"\"\",\"0.3\"\na,d,0.4\nb,d,0.4\n\"c, the \"\"third\"\"\",d,0.5\n" out="(a:0.05000,b:0.05000,('c, the \"third\"':0.20000,d:0.30000):0.05000);\n" $ $TRITREE --format pairs
 similarity-pairs-self in="a a 1\na b 0.95\na c 0.9\na d 0.8\nb c 0.9\nb d 0.8\nc d 0.8\nd d 1\n" out="(a:0.02500,b:0.02500,(c:0.05000,d:0.15000):0.02500);\n" $ $TRITREE --similarity fraction --format pairs
 # The genome tools' own files: fastANI's --matrix (tabs, NA where it
 # compared nothing) and skani's triangle (0 there) as lower triangles,
