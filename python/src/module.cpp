@@ -428,6 +428,28 @@ py::tuple CompleteOf(py::array distances, std::vector<std::string> names, const 
   return CompletedOf(CheckedMatrix(view, std::move(names), nullptr), method, progress);
 }
 
+// The trees of a list of trees and Newick lines; an error names the item
+// as `item` and its number from 1.
+std::vector<tritree::Tree> TreesOf(const py::list& given, const std::string& item) {
+  std::vector<tritree::Tree> trees;
+  trees.reserve(given.size());
+  for (const py::handle tree : given) {
+    const std::string which = item + " " + std::to_string(trees.size() + 1);
+    if (py::isinstance<PyTree>(tree)) {
+      trees.push_back(tree.cast<const PyTree&>().tree());
+    } else if (py::isinstance<py::str>(tree)) {
+      try {
+        trees.push_back(tritree::ReadNewick(tree.cast<std::string>()));
+      } catch (const tritree::NewickError& error) {
+        throw py::value_error(which + ": " + error.what());
+      }
+    } else {
+      throw py::type_error(which + " is neither a tritree.Tree nor a Newick string");
+    }
+  }
+  return trees;
+}
+
 // The main tree with each inner node labelled with the support of the
 // branch above it, from replicates given as trees or Newick lines. A
 // replicate skipped (fewer than four of the main tree's taxa) is a notice,
@@ -438,22 +460,7 @@ PyTree SupportOf(const PyTree& main, const py::list& replicates, const std::stri
   tritree::SupportOptions options;
   options.metric = MetricOf(metric);
   options.threads = threads;
-  std::vector<tritree::Tree> trees;
-  trees.reserve(replicates.size());
-  for (const py::handle replicate : replicates) {
-    if (py::isinstance<PyTree>(replicate)) {
-      trees.push_back(replicate.cast<const PyTree&>().tree());
-    } else if (py::isinstance<py::str>(replicate)) {
-      try {
-        trees.push_back(tritree::ReadNewick(replicate.cast<std::string>()));
-      } catch (const tritree::NewickError& error) {
-        throw py::value_error("replicate " + std::to_string(trees.size() + 1) + ": " + error.what());
-      }
-    } else {
-      throw py::type_error("replicate " + std::to_string(trees.size() + 1) +
-                           " is neither a tritree.Tree nor a Newick string");
-    }
-  }
+  std::vector<tritree::Tree> trees = TreesOf(replicates, "replicate");
   tritree::SupportResult result;
   tritree::Tree labelled;
   {
@@ -512,21 +519,7 @@ PyTree RootedWithOutgroup(const PyTree& given, const std::vector<std::string>& n
 // tritree-support --consensus makes it; its notices (trees skipped, taxa
 // left out) are the tree's messages; no consensus is a ValueError.
 PyTree ConsensusOf(const py::list& given, bool percent) {
-  std::vector<tritree::Tree> trees;
-  trees.reserve(given.size());
-  for (const py::handle tree : given) {
-    if (py::isinstance<PyTree>(tree)) {
-      trees.push_back(tree.cast<const PyTree&>().tree());
-    } else if (py::isinstance<py::str>(tree)) {
-      try {
-        trees.push_back(tritree::ReadNewick(tree.cast<std::string>()));
-      } catch (const tritree::NewickError& error) {
-        throw py::value_error("tree " + std::to_string(trees.size() + 1) + ": " + error.what());
-      }
-    } else {
-      throw py::type_error("tree " + std::to_string(trees.size() + 1) + " is neither a tritree.Tree nor a Newick string");
-    }
-  }
+  std::vector<tritree::Tree> trees = TreesOf(given, "tree");
   tritree::ConsensusResult result;
   {
     py::gil_scoped_release release;
