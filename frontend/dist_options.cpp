@@ -36,9 +36,8 @@ cli::OptionTable OptionTable() {
                    cli::ChoicesOf(LayoutNames())});
   table.push_back(cli::OutputOption(kOutput, "matrix"));
   table.push_back(cli::ThreadsOption(kThreads, "measure on N threads (default: one per CPU the\nrun may use)"));
-  table.push_back({kQuiet, "quiet", 'q', {}, "never show the progress line"});
-  table.push_back({kProgress, "progress", 0, {},
-                   "show the progress line on standard error even when\nit is not a terminal"});
+  table.push_back(cli::QuietOption(kQuiet));
+  table.push_back(cli::ProgressOption(kProgress));
   table.push_back(cli::HelpOption(kHelp));
   table.push_back(cli::VersionOption(kVersion));
   return table;

@@ -125,9 +125,8 @@ void AddSharedOptions(cli::OptionTable& table, const std::string& product) {
                    "write LINE in place of the " + product +
                        " of each dataset that gives none, so that each result keeps its place"});
   table.push_back(cli::ThreadsOption(kThreads, "read and build on N threads (default: one per CPU\nthe run may use)"));
-  table.push_back({kQuiet, "quiet", 'q', {}, "never show the progress line"});
-  table.push_back({kProgress, "progress", 0, {},
-                   "show the progress line on standard error even when\nit is not a terminal"});
+  table.push_back(cli::QuietOption(kQuiet));
+  table.push_back(cli::ProgressOption(kProgress));
   table.push_back(cli::HelpOption(kHelp));
   table.push_back(cli::VersionOption(kVersion));
 }

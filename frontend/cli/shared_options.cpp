@@ -59,6 +59,10 @@ OptionEntry SimilarityOption(int id) {
           ChoicesOf(SimilarityNames())};
 }
 
+OptionEntry QuietOption(int id) { return {id, "quiet", 'q', {}, "never show the progress line"}; }
+OptionEntry ProgressOption(int id) {
+  return {id, "progress", 0, {}, "show the progress line on standard error even when\nit is not a terminal"};
+}
 OptionEntry HelpOption(int id) { return {id, "help", 'h', {}, "show this help and exit"}; }
 OptionEntry VersionOption(int id) { return {id, "version", 'V', {}, "show the version and exit"}; }
 

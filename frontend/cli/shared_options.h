@@ -23,6 +23,9 @@ OptionEntry MetricOption(int id, std::string_view lead);
 OptionEntry RootOption(int id, std::string_view more);
 // --similarity=KIND: the matrix holds similarities, not distances.
 OptionEntry SimilarityOption(int id);
+// -q, --quiet and --progress: whether the progress line is shown.
+OptionEntry QuietOption(int id);
+OptionEntry ProgressOption(int id);
 // -h, --help and -V, --version.
 OptionEntry HelpOption(int id);
 OptionEntry VersionOption(int id);
