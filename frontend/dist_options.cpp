@@ -78,13 +78,10 @@ cli::CommandLine<DistCommand> ParseDistCommandLine(int argc, char** argv) {
   DistCommand command;
   command.threads = UsableCpus();
   const cli::Arguments read = cli::ReadArguments(table, std::vector<char*>(argv + std::min(argc, 1), argv + argc));
-  for (const cli::Arguments::Given& given : read.options) {
-    const int id = table[given.option].id;
-    if (id == kHelp) return cli::Answer<DistCommand>(Help(table));
-    if (id == kVersion) return cli::Answer<DistCommand>(cli::VersionText(kName));
-    if (const auto problem = Apply(id, given.value, command)) return cli::UsageError<DistCommand>(kName, *problem);
-  }
-  if (read.problem) return cli::UsageError<DistCommand>(kName, *read.problem);
+  if (auto answer = cli::TakeOptions<DistCommand>(
+          read, table, kName, kHelp, kVersion, [&] { return Help(table); },
+          [&](int id, const cli::Arguments::Given& given) { return Apply(id, given.value, command); }))
+    return std::move(*answer);
   if (const auto problem = CheckAlignmentOptions(command.alignment))
     return cli::UsageError<DistCommand>(kName, *problem);
   if (read.operands.size() > 1)

@@ -298,14 +298,13 @@ cli::CommandLine<Options> ParseCommandLine(Program program, int argc, char** arg
     words.erase(words.begin());
   }
   const cli::Arguments read = cli::ReadArguments(table, words);
-  for (const cli::Arguments::Given& given : read.options) {
-    const int id = table[given.option].id;
-    if (id == kHelp) return cli::Answer<Options>(Help(program, table));
-    if (id == kVersion) return cli::Answer<Options>(cli::VersionText(name));
-    if (kAlignmentIds.Holds(id)) reading.alignmentOption = table[given.option].name;
-    if (const auto problem = Apply(id, given.value, reading)) return cli::UsageError<Options>(name, *problem);
-  }
-  if (read.problem) return cli::UsageError<Options>(name, *read.problem);
+  if (auto answer = cli::TakeOptions<Options>(
+          read, table, name, kHelp, kVersion, [&] { return Help(program, table); },
+          [&](int id, const cli::Arguments::Given& given) {
+            if (kAlignmentIds.Holds(id)) reading.alignmentOption = table[given.option].name;
+            return Apply(id, given.value, reading);
+          }))
+    return std::move(*answer);
   if (const auto problem = CheckReplicates(reading)) return cli::UsageError<Options>(name, *problem);
   Options& options = reading.options;
   TakeOperands(read.operands, options);

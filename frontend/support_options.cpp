@@ -104,14 +104,10 @@ cli::CommandLine<SupportCommand> ParseSupportCommandLine(int argc, char** argv) 
   SupportCommand command;
   command.threads = UsableCpus();
   const cli::Arguments read = cli::ReadArguments(table, std::vector<char*>(argv + std::min(argc, 1), argv + argc));
-  for (const cli::Arguments::Given& given : read.options) {
-    const int id = table[given.option].id;
-    if (id == kHelp) return cli::Answer<SupportCommand>(Help(table));
-    if (id == kVersion) return cli::Answer<SupportCommand>(cli::VersionText(kName));
-    if (const auto problem = Apply(id, given.value, command))
-      return cli::UsageError<SupportCommand>(kName, *problem);
-  }
-  if (read.problem) return cli::UsageError<SupportCommand>(kName, *read.problem);
+  if (auto answer = cli::TakeOptions<SupportCommand>(
+          read, table, kName, kHelp, kVersion, [&] { return Help(table); },
+          [&](int id, const cli::Arguments::Given& given) { return Apply(id, given.value, command); }))
+    return std::move(*answer);
   if (const auto problem = Check(command, read.operands)) return cli::UsageError<SupportCommand>(kName, *problem);
   return {std::move(command), "", 0};
 }
