@@ -83,6 +83,7 @@
 #include "tree_compare.h"
 #include "tree_moves.h"
 #include "tritree/build.h"
+#include "tritree/names.h"
 #include "tritree/sequence_distances.h"
 #include "tritree/thread_pool.h"
 #include "tritree/usable_cpus.h"
@@ -369,7 +370,7 @@ class Bench {
           const auto at = std::find(settings_.minSites.begin(), settings_.minSites.end(), column.minSites);
           rows = Replaced(measured[static_cast<std::size_t>(at - settings_.minSites.begin())], kMissing,
                           column.saturated == Saturated::kMissing ? kMissing : kCap);
-          if (column.method == Method::kMinimumVariance || column.method == Method::kFilledMinimumVariance) {
+          if (tritree::WeighsByVariances(column.method)) {
             const std::size_t m = static_cast<std::size_t>(at - settings_.minSites.begin());
             columnVariances = VariancesOf(rows, measured[m], variances[m]);
             given = &columnVariances;
@@ -576,7 +577,7 @@ void PrintCells(const std::vector<Column>& columns, const std::vector<Cell>& cel
   std::vector<std::size_t> others;
   for (std::size_t k = 0; k < columns.size(); ++k)
     if (k != defaultColumn && !IsSubstitute(columns[k]) && columns[k].minSites == 1 &&
-        (columns[k].method == Method::kMinimumVariance || columns[k].method == Method::kFilledMinimumVariance))
+        tritree::WeighsByVariances(columns[k].method))
       others.push_back(k);
   std::vector<std::size_t> shown;
   std::optional<std::size_t> removal;

@@ -25,6 +25,10 @@ std::span<const Named<Method>> MethodNames() { return kMethods; }
 std::span<const Named<Refinement>> RefinementNames() { return kRefinements; }
 
 bool GivesRootedTree(Method method) { return method == Method::kTriangle; }
+
+bool WeighsByVariances(Method method) {
+  return method == Method::kMinimumVariance || method == Method::kFilledMinimumVariance;
+}
 namespace {
 
 // Distances are read at single precision, so a float keeps a given one at

@@ -8,6 +8,7 @@
 #include "frontend/run/replicate_support.h"
 #include "frontend/run/tree_writing.h"
 #include "tritree/bootstrap.h"
+#include "tritree/names.h"
 #include "tritree/support.h"
 
 namespace tritree {
@@ -20,8 +21,7 @@ std::optional<DistanceMatrix> MeasuredMatrix(const Alignment& alignment, const O
     return std::nullopt;
   }
   measured.pool = &pool;
-  measured.variances =
-      options.method == Method::kMinimumVariance || options.method == Method::kFilledMinimumVariance;
+  measured.variances = WeighsByVariances(options.method);
   try {
     SequenceDistances distances = check_alloc([&] { return ComputeDistances(alignment, measured); });
     UnmeasuredPairs unmeasured;

@@ -60,6 +60,10 @@ std::span<const Named<Message::Severity>> SeverityNames();
 // written with their last three nodes joined at the root.
 bool GivesRootedTree(Method method);
 
+// Whether a method weighs each distance by its variance when given one
+// (BuildOptions::variances): mvr and mvr-fill.
+bool WeighsByVariances(Method method);
+
 // The value a name selects in a table, if any.
 template <class Value>
 std::optional<Value> ValueNamed(std::span<const Named<Value>> table, std::string_view name) {

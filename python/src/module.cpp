@@ -579,8 +579,7 @@ tritree::SequenceDistanceOptions DistanceOptionsOf(const tritree::Alignment& ali
                                                    std::optional<double> saturatedCap) {
   tritree::SequenceDistanceOptions options;
   options.model = model ? ModelOf(*model) : tritree::DefaultDistanceModel(alignment.alphabet());
-  // The enumeration lists DNA's models, then protein's.
-  const bool proteinModel = options.model >= tritree::DistanceModel::kProteinP;
+  const bool proteinModel = tritree::AlphabetOf(options.model) == tritree::Alphabet::kProtein;
   const bool proteinAlignment = alignment.alphabet() == tritree::Alphabet::kProtein;
   if (proteinModel != proteinAlignment) {
     throw py::value_error("model " + tritree::QuotedForMessage(*model) + " measures " +
@@ -672,8 +671,7 @@ PyTree BootstrapOf(const PyAlignment& given, long replicates, std::uint64_t seed
   bootstrap.distances = DistanceOptionsOf(alignment, model, gamma, minSites, saturatedCap);
   bootstrap.build.method = MethodOf(method);
   bootstrap.build.refine = RefinementOf(refine);
-  bootstrap.distances.variances = bootstrap.build.method == tritree::Method::kMinimumVariance ||
-                                  bootstrap.build.method == tritree::Method::kFilledMinimumVariance;
+  bootstrap.distances.variances = tritree::WeighsByVariances(bootstrap.build.method);
   bootstrap.metric = MetricOf(metric);
   bootstrap.build.threads = threads;
   // Called on this thread between replicates: the time to stop on an
