@@ -15,6 +15,7 @@ namespace {
 using cli::UsageProblem;
 
 enum Offset : int { kModel, kGamma, kMinSites, kSaturated, kAlphabet, kBootstrap, kSeed };
+static_assert(kSeed + 1 == AlignmentOptionIds::kCount, "each alignment option has its id");
 
 constexpr Named<Alphabet> kAlphabets[] = {{Alphabet::kDna, "dna"}, {Alphabet::kProtein, "protein"}};
 

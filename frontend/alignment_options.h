@@ -49,7 +49,7 @@ struct AlignmentOptionIds {
   static constexpr int kCount = 7;
 };
 
-// The options' entries, after `first`; with `bootstrapProduct`, --bootstrap
+// The options' entries, after `first`; with `bootstrapHelp`, --bootstrap
 // and --seed too, the help saying what each replicate gives.
 void AddAlignmentOptions(cli::OptionTable& table, AlignmentOptionIds ids, std::string_view bootstrapHelp);
 

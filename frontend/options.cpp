@@ -13,7 +13,6 @@
 #include "frontend/same_file.h"
 #include "tritree/quoted.h"
 #include "tritree/names.h"
-#include "tritree/rooting.h"
 #include "tritree/usable_cpus.h"
 #include "tritree/usable_memory.h"
 

@@ -26,12 +26,6 @@ struct Rooting {
   std::vector<std::string> outgroup;
 };
 
-// The rooting a --root value names: "midpoint", or "outgroup:" and names
-// separated by commas, where "\," stands for a comma in a name and "\\"
-// for a backslash (any other backslash stands for itself). None for any
-// other value, or an empty name.
-std::optional<Rooting> RootingNamed(std::string_view value);
-
 struct Options {
   Program program = Program::kTree;
   // The input file as named; none for standard input.

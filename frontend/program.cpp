@@ -1,6 +1,5 @@
 #include "frontend/program.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>

@@ -9,7 +9,12 @@
 #include "tritree/names.h"
 
 namespace tritree {
+namespace {
 
+// The rooting a --root value names: "midpoint", or "outgroup:" and names
+// separated by commas, where "\," stands for a comma in a name and "\\"
+// for a backslash (any other backslash stands for itself). None for any
+// other value, or an empty name.
 std::optional<Rooting> RootingNamed(std::string_view value) {
   if (value == "midpoint") return Rooting{};
   constexpr std::string_view kOutgroup = "outgroup:";
@@ -30,6 +35,7 @@ std::optional<Rooting> RootingNamed(std::string_view value) {
   return rooting;
 }
 
+}  // namespace
 }  // namespace tritree
 
 namespace tritree::cli {

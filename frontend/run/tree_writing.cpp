@@ -22,9 +22,15 @@ TreeWriting TreeWritingOf(const SupportCommand& command) {
   return {.rooting = command.rooting, .newick = {.quoting = QuotingOf(command.quoteAll)}};
 }
 
+namespace {
+
+// The tree rooted as `rooting` asks. Throws std::invalid_argument, with the
+// text of an error line, when it cannot be (an outgroup not in the tree).
 Tree RootedAsAsked(const Tree& tree, const Rooting& rooting) {
   return rooting.kind == Rooting::Kind::kMidpoint ? RootAtMidpoint(tree) : RootWithOutgroup(tree, rooting.outgroup);
 }
+
+}  // namespace
 
 TreeLine WrittenAsAsked(const Tree& tree, const TreeWriting& writing) {
   if (!writing.rooting) return {WriteNewick(tree, writing.newick) + '\n', std::nullopt};

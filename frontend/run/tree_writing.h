@@ -27,10 +27,6 @@ struct TreeWriting {
 TreeWriting TreeWritingOf(const Options& options);
 TreeWriting TreeWritingOf(const SupportCommand& command);
 
-// The tree rooted as `rooting` asks. Throws std::invalid_argument, with the
-// text of an error line, when it cannot be (an outgroup not in the tree).
-Tree RootedAsAsked(const Tree& tree, const Rooting& rooting);
-
 // A tree's Newick line with its end, or the error line that says why it
 // cannot be written as asked (an outgroup not in the tree).
 struct TreeLine {
