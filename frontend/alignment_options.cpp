@@ -21,16 +21,13 @@ constexpr Named<Alphabet> kAlphabets[] = {{Alphabet::kDna, "dna"}, {Alphabet::kP
 
 // The models of one alphabet, for the help: "a, b or c".
 std::string ModelsOf(Alphabet alphabet) {
-  std::string text;
-  std::vector<std::string_view> names;
-  for (const Named<DistanceModel>& entry : DistanceModelNames())
-    if (AlphabetOf(entry.value) == alphabet) names.push_back(entry.name);
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    if (k > 0) text += k + 1 < names.size() ? ", " : " or ";
-    text += names[k];
-    if (ValueNamed(DistanceModelNames(), names[k]) == DefaultDistanceModel(alphabet)) text += " (the default)";
+  std::vector<std::string> models;
+  for (const Named<DistanceModel>& entry : DistanceModelNames()) {
+    if (AlphabetOf(entry.value) != alphabet) continue;
+    std::string& text = models.emplace_back(entry.name);
+    if (entry.value == DefaultDistanceModel(alphabet)) text += " (the default)";
   }
-  return text;
+  return cli::OneOf(models);
 }
 
 // A positive finite number.

@@ -52,29 +52,25 @@ constexpr AlignmentOptionIds kAlignmentIds{kAlignmentOptions};
 // "a (the default), b or c", the methods in the library's order; for
 // tritree, the default for a matrix and the one for an alignment.
 std::string MethodChoices(Program program) {
-  std::string text;
-  const auto methods = MethodNames();
-  for (std::size_t k = 0; k < methods.size(); ++k) {
-    if (k > 0) text += k + 1 < methods.size() ? ", " : " or ";
-    text += methods[k].name;
-    const bool tree = program == Program::kTree;
-    if (methods[k].value == Options{}.method) text += tree ? " (the default for a matrix)" : " (the default)";
-    if (tree && methods[k].value == kAlignmentMethod) text += " (the default for an alignment)";
+  const bool tree = program == Program::kTree;
+  std::vector<std::string> methods;
+  for (const Named<Method>& method : MethodNames()) {
+    std::string& text = methods.emplace_back(method.name);
+    if (method.value == Options{}.method) text += tree ? " (the default for a matrix)" : " (the default)";
+    if (tree && method.value == kAlignmentMethod) text += " (the default for an alignment)";
   }
-  return text;
+  return cli::OneOf(methods);
 }
 
 // "a (the default for a matrix) or b (the default for an alignment)".
 std::string RefinementChoices() {
-  std::string text;
-  const auto refinements = RefinementNames();
-  for (std::size_t k = 0; k < refinements.size(); ++k) {
-    if (k > 0) text += k + 1 < refinements.size() ? ", " : " or ";
-    text += refinements[k].name;
-    if (refinements[k].value == Options{}.refine) text += " (the default for a matrix)";
-    if (refinements[k].value == kAlignmentRefinement) text += " (the default for an alignment)";
+  std::vector<std::string> refinements;
+  for (const Named<Refinement>& refinement : RefinementNames()) {
+    std::string& text = refinements.emplace_back(refinement.name);
+    if (refinement.value == Options{}.refine) text += " (the default for a matrix)";
+    if (refinement.value == kAlignmentRefinement) text += " (the default for an alignment)";
   }
-  return text;
+  return cli::OneOf(refinements);
 }
 
 // The options of tritree alone, after --method.

@@ -45,12 +45,9 @@ std::size_t IndexOf(int code, std::span<const OptionEntry> table) {
 
 // "--a or --b", the names in the table's order.
 std::string Listed(const std::vector<std::string_view>& names) {
-  std::string text;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    if (k > 0) text += k + 1 < names.size() ? ", " : " or ";
-    text += "--" + std::string(names[k]);
-  }
-  return text;
+  std::vector<std::string> options;
+  for (std::string_view name : names) options.push_back("--" + std::string(name));
+  return OneOf(options);
 }
 
 // What is wrong with an option that getopt_long refused, `argument` being

@@ -2,7 +2,9 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
+#include "frontend/cli/argument_text.h"
 #include "frontend/cli/option_table.h"
 #include "tritree/names.h"
 
@@ -18,12 +20,11 @@ std::string OptionsHelp(std::span<const OptionEntry> table);
 // marked as the default: "a (what a is, the default) or b (what b is)".
 template <class Value>
 std::string GlossedNames(std::span<const Named<Value>> table) {
-  std::string text;
-  for (std::size_t k = 0; k < table.size(); ++k) {
-    if (k > 0) text += k + 1 < table.size() ? ", " : " or ";
-    text += std::string(table[k].name) + " (" + std::string(table[k].gloss) + (k == 0 ? ", the default)" : ")");
-  }
-  return text;
+  std::vector<std::string> glossed;
+  for (std::size_t k = 0; k < table.size(); ++k)
+    glossed.push_back(std::string(table[k].name) + " (" + std::string(table[k].gloss) +
+                      (k == 0 ? ", the default)" : ")"));
+  return OneOf(glossed);
 }
 
 }  // namespace tritree::cli
