@@ -2,10 +2,7 @@
 #include "distances/pair_tally.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstddef>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include "distances/dna_models.h"
 #include "distances/dna_pair_counts.h"
 #include "distances/packed_dna.h"
+#include "tritree/pool_or_own.h"
 #include "tritree/thread_pool.h"
 
 namespace tritree {
@@ -23,7 +21,6 @@ namespace {
 // is compared with them.
 constexpr int kBlockRows = 32;
 
-
 }  // namespace
 
 SequenceDistances DnaDistances(const Alignment& alignment, const SequenceDistanceOptions& options) {
@@ -33,10 +30,8 @@ SequenceDistances DnaDistances(const Alignment& alignment, const SequenceDistanc
   if (options.gammaShape && !(*options.gammaShape > 0)) throw std::invalid_argument("the gamma shape must be positive");
   if (options.gammaShape && !HasDnaGammaForm(model)) throw std::invalid_argument("the model has no gamma form");
 
-  std::unique_ptr<ThreadPool> own;
-  ThreadPool* pool = options.pool;
-  if (pool == nullptr && options.threads > 1) pool = (own = std::make_unique<ThreadPool>(options.threads)).get();
-  if (pool != nullptr && pool->threads() <= 1) pool = nullptr;
+  PoolOrOwn threads(options);
+  ThreadPool* const pool = threads.Get();
 
   const int n = alignment.size();
   const PackedDna packed(alignment, pool);
@@ -45,9 +40,8 @@ SequenceDistances DnaDistances(const Alignment& alignment, const SequenceDistanc
 
   // At single precision, as a matrix file gives distances: half the
   // memory, and the tree of an alignment is that of its written matrix.
-  SingleTriangularMatrix triangle;
-  std::vector<float*> rows(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) rows[static_cast<std::size_t>(i)] = triangle.NewRow(static_cast<std::size_t>(n - 1 - i)).data();
+  std::vector<float*> rows;
+  SingleTriangularMatrix triangle = RowsFor(n, true, rows);
 
   std::vector<float*> varianceRows;
   SingleTriangularMatrix variances = RowsFor(n, options.variances, varianceRows);

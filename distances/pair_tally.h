@@ -64,7 +64,7 @@ inline SingleTriangularMatrix RowsFor(int n, bool wanted, std::vector<float*>& r
 // The matrix of the cells, and the counts of the pieces' tallies.
 inline SequenceDistances MeasuredDistances(const std::vector<std::string>& names, SingleTriangularMatrix triangle,
                                            std::span<const PairTally> tallies,
-                                           SingleTriangularMatrix variances = {}) {
+                                           SingleTriangularMatrix variances) {
   SequenceDistances result;
   result.matrix = DistanceMatrix(names, std::move(triangle));
   result.variances = std::move(variances);

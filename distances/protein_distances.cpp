@@ -2,11 +2,9 @@
 #include "distances/pair_tally.h"
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "distances/discrete_gamma.h"
 #include "distances/likelihood_distance.h"
 #include "distances/replacement_model.h"
+#include "tritree/pool_or_own.h"
 #include "tritree/thread_pool.h"
 
 namespace tritree {
@@ -138,10 +137,8 @@ SequenceDistances ProteinDistances(const Alignment& alignment, const SequenceDis
       (options.model == DistanceModel::kProteinP || options.model == DistanceModel::kKimuraProtein))
     throw std::invalid_argument("the model has no gamma form");
 
-  std::unique_ptr<ThreadPool> own;
-  ThreadPool* pool = options.pool;
-  if (pool == nullptr && options.threads > 1) pool = (own = std::make_unique<ThreadPool>(options.threads)).get();
-  if (pool != nullptr && pool->threads() <= 1) pool = nullptr;
+  PoolOrOwn threads(options);
+  ThreadPool* const pool = threads.Get();
 
   const int n = alignment.size();
   const std::size_t sites = alignment.sites();
