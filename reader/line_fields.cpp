@@ -49,7 +49,8 @@ std::vector<std::string_view> FieldsOf(std::string_view line, Separator separato
 
 std::vector<std::string_view> QuotedFieldsOf(std::string_view line, Separator separator, int number,
                                              std::deque<std::string>& held) {
-  if (line.find('"') == std::string_view::npos) return FieldsOf(line, separator);
+  held.clear();
+  if (separator == Separator::kBlanks || line.find('"') == std::string_view::npos) return FieldsOf(line, separator);
   const char mark = separator == Separator::kTab ? '\t' : ',';
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
@@ -58,7 +59,7 @@ std::vector<std::string_view> QuotedFieldsOf(std::string_view line, Separator se
     std::size_t stop;
     if (open < line.size() && line[open] == '"') {
       const int field = static_cast<int>(fields.size()) + 1;
-      std::string text;
+      std::string text;  // kept only once a doubled quote is met
       bool doubled = false;
       std::size_t k = open + 1;
       for (;; ++k) {
@@ -73,14 +74,14 @@ std::vector<std::string_view> QuotedFieldsOf(std::string_view line, Separator se
         break;
       }
       // line[k] closes the field.
-      text.append(line.substr(open + 1, k - open - 1));
       stop = line.find(mark, k + 1);
       if (!Trimmed(line.substr(k + 1, stop - (k + 1))).empty())
         FailAtField(number, field, "the quoted field is followed by more text before its separator");
       if (doubled) {
+        text.append(line.substr(open + 1, k - open - 1));
         fields.push_back(held.emplace_back(std::move(text)));
       } else {
-        fields.push_back(line.substr(k - text.size(), text.size()));
+        fields.push_back(line.substr(open + 1, k - open - 1));
       }
     } else {
       stop = line.find(mark, start);

@@ -22,12 +22,12 @@ Separator SeparatorOf(std::string_view line);
 // ones included, and blanks around a field are not part of it.
 std::vector<std::string_view> FieldsOf(std::string_view line, Separator separator);
 
-// The fields of line `number` as FieldsOf splits them at tabs or commas,
-// where a field may be quoted as spreadsheets and R write CSV: from a
-// double quote (after any blanks) to the next one that is not doubled,
-// the separators inside it part of the text and "" one quote. A quoted
-// field that holds "" is kept unquoted in `held`, which must outlive the
-// fields. Throws InputError for a quote not closed on the line, or text
+// The fields of line `number` as FieldsOf splits them; at tabs or commas
+// a field may be quoted as spreadsheets and R write CSV: from a double
+// quote (after any blanks) to the next one that is not doubled, the
+// separators inside it part of the text and "" one quote. A quoted field
+// that holds "" is kept unquoted in `held`, which must outlive the fields
+// and is emptied first (the fields of the call before it are gone). Throws InputError for a quote not closed on the line, or text
 // other than blanks after a closing quote.
 std::vector<std::string_view> QuotedFieldsOf(std::string_view line, Separator separator, int number,
                                              std::deque<std::string>& held);

@@ -62,14 +62,14 @@ class PairReader {
 
   // The first line is a header when its third field is not a number.
   bool IsHeader(std::string_view line) {
-    const std::vector<std::string_view> fields = Fields(line, lines_.number());
+    const std::vector<std::string_view> fields = QuotedFieldsOf(line, separator_, lines_.number(), held_);
     float value;
     return fields.size() >= 3 && !ParseDistance(fields[2], value);
   }
 
   void ReadPair(std::string_view line) {
     const int number = lines_.number();
-    const std::vector<std::string_view> fields = Fields(line, number);
+    const std::vector<std::string_view> fields = QuotedFieldsOf(line, separator_, number, held_);
     if (fields.size() < 3) {
       FailAtField(number, 0,
                   "expected two names and a distance, found " + std::to_string(fields.size()) +
@@ -93,14 +93,6 @@ class PairReader {
                       " was given already on line " + std::to_string(given->second));
     }
     pairs_.push_back({from, to, distance, linesOf_.contains(Key(to, from))});
-  }
-
-  // A tab- or comma-separated list may quote its fields as spreadsheets
-  // and R write CSV; the quotes are not part of the names.
-  std::vector<std::string_view> Fields(std::string_view line, int number) {
-    if (separator_ == Separator::kBlanks) return FieldsOf(line, separator_);
-    held_.clear();
-    return QuotedFieldsOf(line, separator_, number, held_);
   }
 
   static std::uint64_t Key(int from, int to) {

@@ -49,7 +49,6 @@ class TableReader {
                   "the header " + QuotedForMessage(line) + " holds no tab or comma: a table's cells are separated "
                   "by tabs or commas");
     }
-    held_.clear();
     const std::vector<std::string_view> fields = QuotedFieldsOf(line, separator_, headerLine_, held_);
     firstCell_ = fields[0];
     dashes_ = fields[0] == "##Names";
@@ -64,7 +63,6 @@ class TableReader {
     if (!line) throw InputError("the input ends after line " + std::to_string(lines_.number()) + ": " + Rows(i));
     const int number = lines_.number();
     if (IsBlank(*line)) FailAtField(number, 0, "the line is blank: " + Rows(i));
-    held_.clear();
     const std::vector<std::string_view> fields = QuotedFieldsOf(*line, separator_, number, held_);
     if (i == 0 && NamesOnly(fields)) {
       // The header's first cell is the first name, and rows have no name.
