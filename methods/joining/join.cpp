@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -429,8 +430,10 @@ namespace {
 // distances; with them in place, the complete matrix gives MVR its full
 // information, and the second tree is more accurate than the first. With
 // the distances' variances, the path lengths also steady the measured
-// distances (CombineWithPaths).
-TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options) {
+// distances (CombineWithPaths). `kept`, when not null, is a copy of the
+// matrix that the caller keeps, which the second round fills from instead
+// of a copy of its own.
+TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options, const DistanceMatrix* kept) {
   if (options.method != Method::kFilledMinimumVariance) return JoinOnce(std::move(matrix), options);
   BuildOptions minimumVariance = options;
   minimumVariance.method = Method::kMinimumVariance;
@@ -443,7 +446,9 @@ TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options) {
   BuildThreads shared(options);
   ThreadPool* const filling = shared.Get();
   if (!options.pool) minimumVariance.pool = filling;
-  DistanceMatrix given = matrix;  // the first round works on its own copy
+  // The first round works on the matrix itself; the second fills from a copy.
+  std::optional<DistanceMatrix> copy;
+  const DistanceMatrix& given = kept ? *kept : copy.emplace(matrix);
   // Progress runs once through both rounds, in as many steps as one.
   ProgressSteps progress(options.progress);
   const auto round = [&](int done) {
@@ -465,7 +470,7 @@ TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options) {
     combined.distances = Filled(given, *first.tree, filling);
   }
   DistanceMatrix filled(given.names(), std::move(combined.distances), given.averaged());
-  given = DistanceMatrix();
+  copy.reset();
   TreeResult second = JoinOnce(std::move(filled), secondRound);
   second.messages.insert(second.messages.begin(), first.messages.begin(), first.messages.end());
   return second;
@@ -476,14 +481,17 @@ TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options) {
 // The refinement reads a complete matrix: the given distances, each missing
 // one filled with its path length on the tree built.
 TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
-  if (options.refine == Refinement::kNone) return Joined(std::move(matrix), options);
+  if (options.refine == Refinement::kNone) return Joined(std::move(matrix), options, nullptr);
   BuildThreads shared(options);
   BuildOptions joining = options;
   if (!options.pool) joining.pool = shared.Get();
   DistanceMatrix given = matrix;
-  TreeResult built = Joined(std::move(matrix), joining);
-  if (built.tree)
-    built.tree = RefinedByNni(*built.tree, Filled(given, *built.tree, joining.pool), joining.pool, kNniRounds);
+  TreeResult built = Joined(std::move(matrix), joining, &given);
+  if (built.tree) {
+    const TriangularMatrix complete = Filled(given, *built.tree, joining.pool);
+    given = DistanceMatrix();
+    built.tree = RefinedByNni(*built.tree, complete, joining.pool, kNniRounds);
+  }
   return built;
 }
 
