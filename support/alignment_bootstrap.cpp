@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/build_threads.h"
+#include "tritree/pool_or_own.h"
 #include "tritree/bootstrap.h"
 #include "tritree/thread_pool.h"
 
@@ -30,7 +30,7 @@ long WaveOf(const Alignment& alignment, const ThreadPool* pool) {
 }  // namespace
 
 BootstrapResult BootstrapSupport(const Alignment& alignment, const Tree& main, const BootstrapOptions& options) {
-  BuildThreads threads(options.build);
+  PoolOrOwn threads(options.build);
   ThreadPool* pool = threads.Get();
   BranchSupport support(main, SupportOptions{.metric = options.metric, .threads = 1, .pool = pool});
   SequenceDistanceOptions distanceOptions = options.distances;

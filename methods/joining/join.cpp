@@ -443,7 +443,7 @@ TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options, const Dist
   if (!anyMissing) return JoinOnce(std::move(matrix), minimumVariance);
   // Both rounds, and the filling between them, share one pool when the
   // options give none.
-  BuildThreads shared(options);
+  PoolOrOwn shared(options);
   ThreadPool* const filling = shared.Get();
   if (!options.pool) minimumVariance.pool = filling;
   // The first round works on the matrix itself; the second fills from a copy.
@@ -482,7 +482,7 @@ TreeResult Joined(DistanceMatrix matrix, const BuildOptions& options, const Dist
 // one filled with its path length on the tree built.
 TreeResult JoinNeighbors(DistanceMatrix matrix, const BuildOptions& options) {
   if (options.refine == Refinement::kNone) return Joined(std::move(matrix), options, nullptr);
-  BuildThreads shared(options);
+  PoolOrOwn shared(options);
   BuildOptions joining = options;
   if (!options.pool) joining.pool = shared.Get();
   DistanceMatrix given = matrix;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/build_threads.h"
+#include "tritree/pool_or_own.h"
 #include "core/in_pieces.h"
 #include "tritree/build.h"
 #include "tritree/thread_pool.h"
@@ -207,7 +207,7 @@ class NeighborJoining {
   const BuildOptions options_;
   // The threads the work is shared on: the options' pool, or one of the
   // build's own; none on one thread.
-  BuildThreads threads_;
+  PoolOrOwn threads_;
   ThreadPool* const pool_;
   const Sharing sharing_;
   BuildReport report_;

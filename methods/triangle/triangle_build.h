@@ -44,7 +44,7 @@
 #include "methods/triangle/known_pairs.h"
 #include "methods/triangle/pair_bounds.h"
 #include "methods/triangle/preorder.h"
-#include "core/build_threads.h"
+#include "tritree/pool_or_own.h"
 #include "core/distance_storage.h"
 #include "core/progress_steps.h"
 #include "methods/triangle/smallest.h"
@@ -298,7 +298,7 @@ class TriangleBuild {
   static constexpr std::size_t kScanPiece = 64;
   // The build's threads: the options' pool, or one of the build's own made
   // on first use when only a number of threads is given; null for one.
-  BuildThreads buildThreads_;
+  PoolOrOwn buildThreads_;
 };
 
 }  // namespace tritree
