@@ -24,11 +24,11 @@
 #include "methods/refine/nni_refinement.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -95,9 +95,9 @@ class TableCells {
   std::size_t bytes_ = 0;
 };
 
-class Refinement {
+class NniSearch {
  public:
-  Refinement(const Tree& tree, const TriangularMatrix& distances, ThreadPool* pool)
+  NniSearch(const Tree& tree, const TriangularMatrix& distances, ThreadPool* pool)
       : original_(tree), distances_(distances), pool_(pool) {
     const auto size = static_cast<std::size_t>(tree.size());
     parent_.resize(size);
@@ -382,7 +382,7 @@ class Refinement {
 }  // namespace
 
 Tree RefinedByNni(const Tree& tree, const TriangularMatrix& distances, ThreadPool* pool, int rounds) {
-  Refinement refinement(tree, distances, pool);
+  NniSearch refinement(tree, distances, pool);
   if (!refinement.Applies()) return tree;
   return refinement.Run(rounds);
 }
