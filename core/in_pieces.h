@@ -7,6 +7,14 @@
 
 namespace tritree {
 
+// Work over a whole triangle of `count` rows (loading, copying, filling)
+// is shared out by rows, about 2^17 cells a piece: a few hundred
+// microseconds. The rows of such a piece, one at least.
+inline std::size_t TriangleRowsEach(std::size_t count) {
+  constexpr std::size_t kCells = std::size_t{1} << 17;
+  return std::max<std::size_t>(1, kCells / std::max<std::size_t>(count, 1));
+}
+
 // How many pieces InPieces cuts `count` items into.
 inline std::size_t PiecesOf(const ThreadPool* pool, std::size_t count, std::size_t size) {
   return pool != nullptr && count > size ? (count + size - 1) / size : 1;

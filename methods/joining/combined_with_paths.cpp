@@ -11,19 +11,13 @@
 #include "tritree/path_lengths.h"
 
 namespace tritree {
-namespace {
-
-// Rows a piece: about this many cells.
-constexpr std::size_t kTrianglePiece = std::size_t{1} << 17;
-
-}  // namespace
 
 CombinedWithPaths CombineWithPaths(const DistanceMatrix& given, const SingleTriangularMatrix& variances,
                                    const Tree& tree, ThreadPool* pool) {
   const int n = given.size();
   if (variances.size() != n) throw std::invalid_argument("the variances are not over the matrix's taxa");
   const auto count = static_cast<std::size_t>(n);
-  const std::size_t rowsEach = std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1));
+  const std::size_t rowsEach = TriangleRowsEach(count);
   // ρ, the geometric mean, from each row's sum of logarithms, the rows
   // summed in order: the same for any number of pieces.
   std::vector<double> rowRatios(count, 0.0);

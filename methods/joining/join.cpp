@@ -36,9 +36,6 @@ constexpr std::size_t kPartsNamed = 10;
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
-// Work over the whole triangle (loading, copying, repacking) is shared out
-// by rows, about this many cells a piece: a few hundred microseconds.
-constexpr std::size_t kTrianglePiece = std::size_t{1} << 17;
 // The row sums are taken by blocks of this many taxa: each block reads its
 // rows and the part of the rows before it that crosses the block.
 constexpr std::size_t kSumColumns = 256;
@@ -86,7 +83,7 @@ bool NeighborJoining::Load() {
     int nanLow = -1, nanHigh = -1;
     bool anyZero = false;
   };
-  const std::size_t rowsEach = std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1));
+  const std::size_t rowsEach = TriangleRowsEach(count);
   std::vector<RowsSeen> seen(PiecesOf(count, rowsEach));
   InPieces(count, rowsEach, [&](std::size_t piece, std::size_t first, std::size_t last) {
     RowsSeen& mine = seen[piece];
@@ -154,7 +151,7 @@ void NeighborJoining::LoadVariances(const SingleTriangularMatrix& given) {
   const int n = taxa_;
   if (given.size() != n) throw std::invalid_argument("the variances are not over the matrix's taxa");
   const auto count = static_cast<std::size_t>(n);
-  const std::size_t rowsEach = std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1));
+  const std::size_t rowsEach = TriangleRowsEach(count);
   std::vector<double> largest(PiecesOf(count, rowsEach), 0.0);
   InPieces(count, rowsEach, [&](std::size_t piece, std::size_t first, std::size_t last) {
     for (std::size_t a = first; a < last; ++a) {
@@ -179,7 +176,7 @@ TriangularMatrix NeighborJoining::FilledTriangle(int rows, const Fill& fill) con
   const auto count = static_cast<std::size_t>(rows);
   std::vector<std::span<double>> made(count);
   for (std::size_t i = 0; i < count; ++i) made[i] = triangle.NewRow(count - 1 - i);
-  InPieces(count, std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1)),
+  InPieces(count, TriangleRowsEach(count),
            [&](std::size_t, std::size_t first, std::size_t last) {
              for (std::size_t i = first; i < last; ++i) fill(static_cast<int>(i), made[i]);
            });
@@ -405,7 +402,7 @@ TriangularMatrix Filled(const DistanceMatrix& given, const Tree& tree, ThreadPoo
   TriangularMatrix filled;
   std::vector<std::span<double>> rows(count);
   for (std::size_t i = 0; i < count; ++i) rows[i] = filled.NewRow(count - 1 - i);
-  InPieces(pool, count, std::max<std::size_t>(1, kTrianglePiece / std::max<std::size_t>(count, 1)),
+  InPieces(pool, count, TriangleRowsEach(count),
            [&](std::size_t, std::size_t first, std::size_t last) {
              std::vector<double> fromLeaf;
              for (std::size_t i = first; i < last; ++i) {
