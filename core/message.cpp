@@ -35,8 +35,6 @@ Message MessageOf(Kind kind, std::vector<Message::Taxon> taxa, long count, long 
   Message::Severity severity = Message::Severity::kError;
   switch (kind) {
     case Kind::kTaxonLeftOut:
-      severity = Message::Severity::kWarning;
-      break;
     case Kind::kTaxaLeftOutOfConsensus:
       severity = Message::Severity::kWarning;
       break;

@@ -161,12 +161,14 @@ void NeighborJoining::LoadVariances(const SingleTriangularMatrix& given) {
         if (Known(d[k]) && d[k] > 0 && v[k] >= 0) largest[piece] = std::max(largest[piece], v[k] / d[k]);
     }
   });
-  const double ratio = largest.empty() ? 1.0 : *std::max_element(largest.begin(), largest.end());
+  // A ratio of 0 (no pair measured with a variance) counts as 1.
+  double ratio = *std::max_element(largest.begin(), largest.end());
+  if (!(ratio > 0)) ratio = 1.0;
   variances_ = FilledTriangle(n, [&](int a, std::span<double> row) {
     const std::span<const double> d = std::as_const(distances_).Row(a);
     const std::span<const float> v = given.Row(a);
     for (std::size_t k = 0; k < row.size(); ++k)
-      row[k] = !Known(d[k]) ? kMissing : v[k] >= 0 ? double(v[k]) : d[k] * (ratio > 0 ? ratio : 1.0);
+      row[k] = !Known(d[k]) ? kMissing : v[k] >= 0 ? double(v[k]) : d[k] * ratio;
   });
 }
 
