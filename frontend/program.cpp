@@ -12,6 +12,7 @@
 #include "frontend/output.h"
 #include "frontend/run/alignment_input.h"
 #include "frontend/run/alignment_run.h"
+#include "frontend/run/built.h"
 #include "frontend/run/dataset_pipeline.h"
 #include "frontend/run/matrix_input.h"
 #include "frontend/run/printer.h"
@@ -133,10 +134,7 @@ class Run {
   // progress line, its messages printed; by the variances given, if any.
   Built BuildOne(DistanceMatrix matrix, const Options& options, const SingleTriangularMatrix* variances) {
     const bool averaged = matrix.averaged();
-    BuildOptions buildOptions;
-    buildOptions.method = options.method;
-    buildOptions.refine = options.refine;
-    buildOptions.pool = &pool_;
+    BuildOptions buildOptions = BuildOptionsOf(options, pool_);
     buildOptions.variances = variances;
     if (progress_.enabled()) buildOptions.progress = progress_.OfBuild();
     Built built = check_alloc([&] { return build_(std::move(matrix), options, buildOptions); });

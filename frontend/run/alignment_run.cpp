@@ -5,6 +5,7 @@
 
 #include "frontend/check_alloc.h"
 #include "frontend/run/alignment_input.h"
+#include "frontend/run/built.h"
 #include "frontend/run/replicate_support.h"
 #include "frontend/run/tree_writing.h"
 #include "tritree/bootstrap.h"
@@ -46,9 +47,7 @@ std::optional<std::string> BootstrapLine(const Alignment& alignment, const Tree&
   bootstrap.replicates = replicates;
   bootstrap.seed = options.alignmentOptions.seed;
   bootstrap.distances = measured;
-  bootstrap.build.method = options.method;
-  bootstrap.build.refine = options.refine;
-  bootstrap.build.pool = &pool;
+  bootstrap.build = BuildOptionsOf(options, pool);
   bootstrap.metric = options.metric;
   bootstrap.eachReplicate = [&](long replicate, const TreeResult& result) {
     if (trees != nullptr) {

@@ -8,6 +8,7 @@
 #include "frontend/options.h"
 #include "tritree/build.h"
 #include "tritree/distance_matrix.h"
+#include "tritree/thread_pool.h"
 #include "tritree/tree.h"
 
 namespace tritree {
@@ -25,6 +26,16 @@ struct Built {
   std::optional<std::string> error;
   std::optional<Tree> tree;
 };
+
+// The build the command line asks for, on the run's pool: its method and
+// refinement. Progress and variances are the caller's to add.
+inline BuildOptions BuildOptionsOf(const Options& options, ThreadPool& pool) {
+  BuildOptions build;
+  build.method = options.method;
+  build.refine = options.refine;
+  build.pool = &pool;
+  return build;
+}
 
 // What a program builds of each matrix, and how it writes it: run on the
 // threads of the run's pool, several at a time.

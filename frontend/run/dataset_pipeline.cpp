@@ -52,10 +52,7 @@ bool DatasetPipeline::ReadAll(const Input& input) {
 // datasets leave free.
 void DatasetPipeline::Start(long dataset, DistanceMatrix matrix) {
   const bool averaged = matrix.averaged();
-  BuildOptions buildOptions;
-  buildOptions.method = options_.method;
-  buildOptions.refine = options_.refine;
-  buildOptions.pool = &pool_;
+  BuildOptions buildOptions = BuildOptionsOf(options_, pool_);
   if (progress_.enabled() && !severalDatasets_) buildOptions.progress = progress_.OfBuild();
   const bool showBuild = progress_.enabled() && severalDatasets_;
   pending_.push_back({pool_.Later([this, dataset, showBuild, matrix = std::move(matrix),
