@@ -172,4 +172,15 @@ std::vector<std::string> FinishOutputs(std::initializer_list<Output*> outputs, b
   return problems;
 }
 
+std::optional<std::string> OpenOutput(std::optional<Output>& output, const std::optional<std::string>& path,
+                                      bool hold) {
+  try {
+    output.emplace(path, hold);
+    return std::nullopt;
+  } catch (const std::system_error& error) {
+    return "cannot write to " + (path ? Quoted(*path) : std::string("standard output")) + ": " +
+           error.code().message();
+  }
+}
+
 }  // namespace tritree

@@ -60,4 +60,21 @@ std::optional<std::string> CloseStandardOutput();
 // message line each, the files' in order and then standard output's.
 std::vector<std::string> FinishOutputs(std::initializer_list<Output*> outputs, bool keep);
 
+// `output` made for `path` (standard output when none, its text held as
+// `hold` says): nothing, or the error line that says why it cannot be
+// ("cannot write to NAME: why").
+std::optional<std::string> OpenOutput(std::optional<Output>& output, const std::optional<std::string>& path,
+                                      bool hold = false);
+
+// FinishOutputs, each problem given to `error`: whether there was none.
+template <class Error>
+bool FinishedOutputs(std::initializer_list<Output*> outputs, bool keep, const Error& error) {
+  bool ok = true;
+  for (const std::string& problem : FinishOutputs(outputs, keep)) {
+    error(problem);
+    ok = false;
+  }
+  return ok;
+}
+
 }  // namespace tritree

@@ -162,11 +162,8 @@ class Run {
   // Ends the outputs, each file kept with `keep`; the exit status: 0 when
   // the run is `ok` and every output reached its reader.
   int Finished(std::initializer_list<Output*> outputs, bool ok, bool keep) {
-    for (const std::string& problem : FinishOutputs(outputs, keep)) {
-      printer_.Error(problem);
-      ok = false;
-    }
-    return ok ? 0 : 1;
+    const bool finished = FinishedOutputs(outputs, keep, [&](const std::string& problem) { printer_.Error(problem); });
+    return ok && finished ? 0 : 1;
   }
 
   // The file named, or standard input, to read; false, with the error
@@ -189,14 +186,9 @@ class Run {
   // to write; false, with the error printed, when its temporary file cannot
   // be made.
   bool Open(std::optional<Output>& output, const std::optional<std::string>& path, bool held = false) {
-    try {
-      output.emplace(path, held);
-      return true;
-    } catch (const std::system_error& error) {
-      const std::string name = path ? QuotedForMessage(*path, kWhole) : "standard output";
-      printer_.Error("cannot write to " + name + ": " + error.code().message());
-      return false;
-    }
+    const std::optional<std::string> problem = OpenOutput(output, path, held);
+    if (problem) printer_.Error(*problem);
+    return !problem;
   }
 
   const Options& options_;

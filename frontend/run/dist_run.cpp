@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "frontend/dist_options.h"
 #include "frontend/output.h"
@@ -35,11 +34,8 @@ int RunDist(const DistCommand& command) {
   }
   options.pool = &pool;
   std::optional<Output> output;
-  try {
-    output.emplace(command.output);
-  } catch (const std::system_error& problem) {
-    error("cannot write to " + QuotedForMessage(*command.output, std::string_view::npos) + ": " +
-          problem.code().message());
+  if (const auto problem = OpenOutput(output, command.output)) {
+    error(*problem);
     return 1;
   }
   WrittenTaxa written{{}, command.outputLayout, true};
@@ -74,12 +70,7 @@ int RunDist(const DistCommand& command) {
   }
   progress.Clear();
   if (const auto notice = UnmeasuredNotice(unmeasured, options)) error(*notice);
-  bool ok = true;
-  for (const std::string& problem : FinishOutputs({&*output}, true)) {
-    error(problem);
-    ok = false;
-  }
-  return ok ? 0 : 1;
+  return FinishedOutputs({&*output}, true, error) ? 0 : 1;
 }
 
 }  // namespace tritree

@@ -82,19 +82,12 @@ bool WriteTree(const SupportCommand& command, const Tree& tree) {
     return false;
   }
   std::optional<Output> output;
-  try {
-    output.emplace(command.output);
-  } catch (const std::system_error& error) {
-    Error("cannot write to " + QuotedForMessage(*command.output, kWhole) + ": " + error.code().message());
+  if (const auto problem = OpenOutput(output, command.output)) {
+    Error(*problem);
     return false;
   }
   std::fwrite(written.line.data(), 1, written.line.size(), output->stream());
-  bool ok = true;
-  for (const std::string& problem : FinishOutputs({&*output}, true)) {
-    Error(problem);
-    ok = false;
-  }
-  return ok;
+  return FinishedOutputs({&*output}, true, [&](const std::string& problem) { Error(problem); });
 }
 
 // The replicates' file, to be read once or `again`; nothing, with the
