@@ -36,10 +36,11 @@ namespace {
 
 using tritree::DistanceMatrix;
 
-// The names of the methods, in the library's order.
-std::vector<std::string> MethodNames() {
+// The names of one of the library's tables, in its order.
+template <class Value>
+std::vector<std::string> NamesOf(std::span<const tritree::Named<Value>> table) {
   std::vector<std::string> names;
-  for (const tritree::Named<tritree::Method>& method : tritree::MethodNames()) names.emplace_back(method.name);
+  for (const tritree::Named<Value>& entry : table) names.emplace_back(entry.name);
   return names;
 }
 
@@ -927,21 +928,9 @@ PYBIND11_MODULE(_tritree, module) {
              py::arg("gamma") = py::none(), py::arg("min_sites") = 1, py::arg("saturated") = py::none(),
              py::arg("threads") = 1, py::arg("progress") = py::none(), py::arg("refine") = "none",
              "The main tree of an alignment labelled with its bootstrap support.");
-  module.def("models", [] {
-        std::vector<std::string> names;
-        for (const tritree::Named<tritree::DistanceModel>& model : tritree::DistanceModelNames())
-          names.emplace_back(model.name);
-        return names;
-      },
-      "The names of the distance models, DNA's then protein's.");
-  module.def("methods", &MethodNames, "The names of the methods.");
-  module.def(
-      "formats",
-      [] {
-        std::vector<std::string> names;
-        for (const tritree::Named<tritree::Layout>& layout : tritree::LayoutNames()) names.emplace_back(layout.name);
-        return names;
-      },
-      "The names of the matrix formats.");
+  module.def("models", [] { return NamesOf(tritree::DistanceModelNames()); },
+             "The names of the distance models, DNA's then protein's.");
+  module.def("methods", [] { return NamesOf(tritree::MethodNames()); }, "The names of the methods.");
+  module.def("formats", [] { return NamesOf(tritree::LayoutNames()); }, "The names of the matrix formats.");
   module.attr("__version__") = TRITREE_VERSION;
 }
